@@ -1,0 +1,26 @@
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+
+if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+# Designated initialisers leave out members on purpose.
+add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror
+                    -Wno-missing-field-initializers)
+
+set(QORDA_SANITIZE "" CACHE STRING "Sanitizers to build with, such as address,undefined or thread")
+if(QORDA_SANITIZE)
+    add_compile_options(-fsanitize=${QORDA_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${QORDA_SANITIZE})
+endif()
+
+# qorda_layer(<name> <source>...): the static library of one folder of source/.
+function(qorda_layer name)
+    add_library(qorda_${name} STATIC ${ARGN})
+    target_include_directories(qorda_${name} PUBLIC "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../source")
+endfunction()

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/files.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Facts about the computer, its user and this process. Texts are UTF-8.
+namespace qorda::platform {
+
+/// "Linux" or "Windows".
+std::string systemName();
+
+/// The Windows release, or the name of the Linux distribution.
+std::string releaseName();
+
+/// Without leading blanks; empty when the processor reports none.
+std::string processorName();
+int processorCount();
+std::string computerName();
+std::string userName();
+
+/// The home folder that the environment names, else the one of the user's account.
+Path homeFolder();
+
+/// Where this program's executable is, or was when the program started.
+Path executablePath();
+
+/// The 7-Zip command-line program: the one in `privateFolder`, else the system's; empty without either.
+Path findSevenZip(const Path& privateFolder);
+
+/// A UTC time as the local clock showed it, both in seconds since 1970.
+std::int64_t localWallClock(std::int64_t utc);
+
+struct MemoryAmount {
+    std::uint64_t available = 0; ///< Bytes.
+    std::uint64_t total = 0;     ///< Bytes; 0 when the system has none or does not tell.
+};
+
+struct MemoryStatus {
+    MemoryAmount physical;
+    MemoryAmount virtualSpace;
+    MemoryAmount swap;
+};
+
+/// May be called from a fault hook.
+MemoryStatus memoryStatus() noexcept;
+
+/// Keeps child processes from inheriting a socket that a library has opened.
+void keepFromChildren(std::intptr_t socket);
+
+} // namespace qorda::platform
