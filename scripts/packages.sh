@@ -13,6 +13,7 @@ test_packages=(
     xvfb xauth xdotool x11-utils openbox desktop-file-utils
 )
 lint_packages=(git clang-format clang-tidy)
+image_packages=(librsvg2-bin imagemagick)
 
 # install_missing <package>...
 install_missing() {
