@@ -1,0 +1,36 @@
+function data()
+    return {
+        en = {
+            name = "Timetable Tuner",
+            description = "Keeps the vehicles of a line evenly spaced.",
+            even_spacing = "Space vehicles evenly",
+            even_spacing_tip = "Early vehicles wait at the terminus.",
+            longest_stop = "Longest stop",
+            longest_stop_tip = "In seconds, from 10 to 600.",
+            line_prefix = "Name of new lines",
+            interval = "Interval",
+            every = "Every %d minutes",
+            carriers = "Applies to",
+            trains = "Trains",
+            trams = "Trams",
+            buses = "Buses",
+            ships = "Ships",
+        },
+        de = {
+            name = "Fahrplanhelfer",
+            description = "Hält die Fahrzeuge einer Linie im Takt.",
+            even_spacing = "Fahrzeuge gleichmäßig verteilen",
+            even_spacing_tip = "Verfrühte Fahrzeuge warten an der Endstation.",
+            longest_stop = "Längster Halt",
+            longest_stop_tip = "In Sekunden, von 10 bis 600.",
+            line_prefix = "Name neuer Linien",
+            interval = "Takt",
+            every = "Alle %d Minuten",
+            carriers = "Gilt für",
+            trains = "Züge",
+            trams = "Straßenbahnen",
+            buses = "Busse",
+            ships = "Schiffe",
+        },
+    }
+end

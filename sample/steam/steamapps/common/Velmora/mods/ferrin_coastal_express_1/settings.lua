@@ -1,0 +1,4 @@
+return {
+  horn = false,
+  coaches = 6,
+}

@@ -1,0 +1,3 @@
+function data()
+    return { info = { tags = { "towns" } } }
+end

@@ -1,0 +1,1 @@
+return { "Alderwick", "Brimsey", "Corrowdale", "Dunmarsh", "Elverport" }

@@ -1,0 +1,3 @@
+local eras = require "eras"
+
+return { yearFrom = eras.steam, cost = 9000 }

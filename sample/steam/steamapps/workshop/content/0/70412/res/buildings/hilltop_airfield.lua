@@ -1,0 +1,3 @@
+local eras = require "eras"
+
+return { yearFrom = eras.diesel, cost = 320000 }
