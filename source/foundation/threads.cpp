@@ -1,0 +1,50 @@
+#include "foundation/threads.h"
+
+#include "foundation/module_debugger.h"
+#include "platform/faults.h"
+
+#include <system_error>
+#include <thread>
+
+namespace qorda::threads {
+
+bool start(std::function<void()> work)
+{
+    try {
+        std::thread([work = std::move(work)] {
+            const platform::FaultStack faultStack;
+            work();
+        }).detach();
+        return true;
+    } catch (const std::system_error& error) {
+        debugger::add("threads::start() - ERROR: ", error.what());
+        return false;
+    }
+}
+
+void Flag::set()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_set = true;
+    m_changed.notify_all();
+}
+
+void Flag::clear()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_set = false;
+}
+
+bool Flag::isSet() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_set;
+}
+
+bool Flag::waitUntilSet(const std::stop_token& stop) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait(lock, stop, [this] { return m_set; }) && !stop.stop_requested();
+}
+
+} // namespace qorda::threads

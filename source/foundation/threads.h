@@ -1,0 +1,29 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+
+namespace qorda::threads {
+
+/// Runs `work` on a thread that nobody waits for; the end of the program cuts it off. All of our threads
+/// start here, so that a stack overflow on any of them is reported. False when the system has no thread left.
+bool start(std::function<void()> work);
+
+/// A flag that threads can wait for.
+class Flag {
+public:
+    void set();
+    void clear();
+    bool isSet() const;
+    /// False when the wait was stopped.
+    bool waitUntilSet(const std::stop_token& stop = {}) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable_any m_changed;
+    bool m_set = false;
+};
+
+} // namespace qorda::threads

@@ -1,0 +1,94 @@
+#include "foundation/module_images.h"
+#include "foundation/module_misc.h"
+#include "support/sandbox.h"
+
+#include <QBuffer>
+
+namespace qorda::test {
+namespace {
+
+QImage filled(int width, int height, QColor colour = Qt::red)
+{
+    QImage image(width, height, colour.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QBuffer buffer;
+    EXPECT_TRUE(image.save(&buffer, format));
+    return buffer.data();
+}
+
+QRect opaquePart(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+TEST(Images, AreAllBuiltInAtTheirSizes)
+{
+    ASSERT_TRUE(images::codecsAvailable());
+    images::loadImages();
+
+    const QHash<QString, QSize> large = {
+        {"headermain", {80, 8}}, {"headerinfo", {360, 8}}, {"backup", {390, 390}}, {"logo", {210, 118}},
+        {"steam", {649, 622}},   {"mod", {256, 256}},      {"avatar", {86, 80}},
+    };
+    ASSERT_EQ(images::images.size(), 16);
+    for (const auto& [key, image] : images::images.asKeyValueRange())
+        EXPECT_EQ(image.size(), large.value(key, {16, 16})) << key.toStdString();
+}
+
+TEST(Images, DecodeFromPlainAndRunLengthTgaWithoutAFooter)
+{
+    // Both are 2 x 2 and stored bottom row first: blue below red.
+    for (const char* digits : {"000002 0000000000 00000000 0200 0200 1800 ff0000 ff0000 0000ff 0000ff",
+                               "00000a 0000000000 00000000 0200 0200 2008 81ff0000ff 810000ffff"}) {
+        const QImage image = images::decode(QByteArray::fromHex(digits));
+        ASSERT_EQ(image.size(), QSize(2, 2));
+        EXPECT_EQ(image.pixelColor(1, 0), Qt::red);
+        EXPECT_EQ(image.pixelColor(0, 1), Qt::blue);
+    }
+
+    for (const QColor colour : {QColor(10, 20, 30), QColor(10, 20, 30, 40)})
+        EXPECT_EQ(images::decode(misc::encodeTGA(filled(3, 2, colour))).pixelColor(2, 1), colour);
+    for (const char* format : {"png", "jpeg", "bmp", "ico"})
+        EXPECT_EQ(images::decode(encoded(filled(16, 8), format)).size(), QSize(16, 8)) << format;
+}
+
+TEST(Images, OfAbsurdSizeOrOfNoFormatAreNoImage)
+{
+    EXPECT_TRUE(
+        images::decode(QByteArray::fromHex("00000a 0000000000 00000000 003f 003f 2008 ff00000000")).isNull());
+    EXPECT_TRUE(images::decode(encoded(QImage(8000, 8000, QImage::Format_Mono), "png")).isNull());
+    EXPECT_TRUE(images::decode("<html>Not found</html>").isNull());
+    EXPECT_TRUE(images::scaled(filled(1, 16'000), 210).isNull());
+    EXPECT_TRUE(misc::resizeCenterImage({}, 20, 20).isNull());
+}
+
+TEST(Images, AreFittedIntoTheMiddleOfABox)
+{
+    const std::tuple<QSize, QSize, QRect> cases[] = {
+        {{512, 512}, {240, 135}, {52, 0, 135, 135}},
+        {{1920, 1080}, {240, 135}, {0, 0, 240, 135}},
+        {{16, 8}, {20, 20}, {0, 5, 20, 10}},
+        {{4000, 1}, {20, 20}, {0, 9, 20, 1}},
+    };
+    for (const auto& [source, box, expected] : cases) {
+        const QImage fitted =
+            misc::resizeCenterImage(filled(source.width(), source.height()), box.width(), box.height());
+        EXPECT_EQ(fitted.size(), box);
+        EXPECT_EQ(opaquePart(fitted), expected);
+    }
+}
+
+} // namespace
+} // namespace qorda::test

@@ -1,0 +1,187 @@
+#include "support/sandbox.h"
+
+#include "foundation/files.h"
+#include "foundation/http.h"
+#include "foundation/ini.h"
+#include "foundation/module_debugger.h"
+#include "foundation/module_locale.h"
+#include "foundation/module_main.h"
+#include "foundation/module_misc.h"
+#include "foundation/module_settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray& bytes, std::ostream* stream)
+{
+    *stream << testing::PrintToString(bytes.left(2000).toStdString());
+}
+
+namespace qorda::test {
+namespace {
+
+constexpr int patienceMs = 60'000;
+constexpr int unprivilegedUser = 65534;
+
+QString makeTemporaryFolder()
+{
+    QTemporaryDir folder(QDir::tempPath() + "/qorda-test-XXXXXX");
+    folder.setAutoRemove(false);
+    return folder.path() + '/';
+}
+
+} // namespace
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFileInfo(path).dir().mkpath(".");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+void writeTree(const QString& folder, const Tree& tree)
+{
+    for (const auto& [name, content] : tree.asKeyValueRange())
+        writeFile(folder + '/' + name, content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    return files::read(path).value_or("<unreadable>");
+}
+
+Tree readTree(const QString& folder)
+{
+    Tree tree;
+    for (const QString& name : misc::listFilesRecursive(folder))
+        tree.insert(name, readFile(folder + '/' + name));
+    return tree;
+}
+
+void makeLink(const QString& link, const QString& target)
+{
+    QFileInfo(link).dir().mkpath(".");
+    ASSERT_TRUE(QFile::link(target, link));
+}
+
+void setAge(const QString& file, std::chrono::seconds age)
+{
+    QFile opened(file);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(
+        opened.setFileTime(QDateTime::currentDateTime().addSecs(-age.count()), QFile::FileModificationTime));
+}
+
+QByteArray run(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(patienceMs) && process.exitCode() == 0)
+        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, patienceMs);
+}
+
+void deliverRequests()
+{
+    bool reached = false;
+    windowThread::post([&] { reached = true; });
+    while (!reached)
+        QCoreApplication::processEvents();
+}
+
+qsizetype timesLogged(const QString& text)
+{
+    return debugger::getLog().count(text);
+}
+
+testing::AssertionResult logged(const QString& text)
+{
+    return testing::AssertionResult(timesLogged(text) > 0) << "looked for: " << text.toStdString();
+}
+
+testing::AssertionResult waitForLog(const QString& text, qsizetype times)
+{
+    return testing::AssertionResult(waitUntil([&] { return timesLogged(text) >= times; }))
+           << "waited for: " << text.toStdString();
+}
+
+Sandbox::Sandbox() : root(makeTemporaryFolder())
+{
+    QDir().mkpath(dataFolder);
+    QDir().mkpath(root + "tmp");
+    QDir::setCurrent(dataFolder);
+    qputenv("HOME", home.chopped(1).toUtf8());
+    qputenv("TMPDIR", QString(root + "tmp").toUtf8());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP"})
+        qunsetenv(name);
+
+    // Nothing listens on this port, so a test that forgets its server stays on this machine.
+    deploy("homeServer", "http://127.0.0.1:1");
+    settings::setFilename("QORDA.ini");
+    locale::init();
+    locale::use("en");
+    http::startNetwork();
+    windowMain::progressEvent.bind([this](const auto& request) { progress.append(request); });
+}
+
+Sandbox::~Sandbox()
+{
+    if (HasFailure())
+        std::cout << "The end of the log:" << debugger::getLog().right(6000).toStdString() << '\n';
+    windowMain::progressEvent.bind({});
+    files::remove(root);
+}
+
+void Sandbox::deploy(const QString& key, const QString& value)
+{
+    ini::Document overrides = ini::Document::load("deployment.ini").value_or(ini::Document());
+    overrides.setValue("", key, value);
+    writeFile("deployment.ini", overrides.toBytes());
+    main::prepareGlobals();
+}
+
+void Sandbox::dropPrivileges() const
+{
+    if (geteuid() != 0)
+        return;
+    run("chown", {"-hR", QString::number(unprivilegedUser), root});
+    ASSERT_EQ(setuid(unprivilegedUser), 0);
+}
+
+QStringList Sandbox::progressTexts(windowMain::ProgressRow row) const
+{
+    deliverRequests();
+    QStringList texts;
+    for (const windowMain::progressRequest& request : progress) {
+        if (request.row == row && request.text != windowMain::keepText)
+            texts.append(request.text);
+    }
+    return texts;
+}
+
+testing::AssertionResult Sandbox::waitForProgress(windowMain::ProgressRow row, const QString& text) const
+{
+    return testing::AssertionResult(waitUntil([&] { return progressTexts(row).contains(text); }))
+           << "waited for \"" << text.toStdString() << "\" and saw "
+           << progressTexts(row).join(" | ").toStdString();
+}
+
+} // namespace qorda::test
