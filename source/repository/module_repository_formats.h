@@ -1,0 +1,22 @@
+#pragma once
+
+#include "repository/module_repository.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace qorda::repository {
+
+main_json readMainIndex(const QJsonObject& document);
+
+/// The index with its mods newest first, their addresses made whole and their tags translated.
+repo_mods readModIndex(const QJsonObject& document);
+
+/// The file beside a downloaded archive that tells the installer where it came from.
+QString metaFileOf(const QString& archive);
+bool writeMetaFile(const QString& archive, const mod& record);
+std::optional<mod> readMetaFile(const QString& archive);
+
+} // namespace qorda::repository

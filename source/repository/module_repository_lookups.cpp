@@ -1,0 +1,166 @@
+#include "repository/module_repository_lookups.h"
+
+#include "foundation/module_debugger.h"
+
+#include <algorithm>
+
+namespace qorda::repository {
+namespace {
+
+std::vector<IndexRef> repoMods;
+
+ModRef firstMatch(const auto& search)
+{
+    const std::scoped_lock lock(repoMutex);
+    for (const IndexRef& index : repoMods) {
+        if (mod* found = search(*index))
+            return {index, found};
+    }
+    return nullptr;
+}
+
+std::optional<file> firstFile(const ModRef& record, const auto& matches)
+{
+    const QList<file> archives = getFiles(record);
+    const auto found = std::ranges::find_if(archives, matches);
+    return found == archives.end() ? std::nullopt : std::optional(*found);
+}
+
+/// Leaves the first of several mods with the same key.
+template <class Key>
+mod* insertFirst(QHash<Key, mod*>& table, const Key& key, mod& record)
+{
+    mod*& entry = table[key];
+    if (!entry)
+        entry = &record;
+    return entry;
+}
+
+} // namespace
+
+LoadedIndex::LoadedIndex(QString address, repo_mods content)
+    : m_address(std::move(address)), m_content(std::move(content))
+{
+    m_byId.reserve(mods().size());
+    m_byFolderName.reserve(mods().size());
+    for (mod& record : mods()) {
+        if (insertFirst(m_byId, record.id, record) != &record && record.source == info().source)
+            insertFirst(m_shadowedOwnById, record.id, record);
+        for (const file& archive : std::as_const(record.files)) {
+            if (!archive.foldername.isEmpty())
+                insertFirst(m_byFolderName, archive.foldername.toLower(), record);
+        }
+    }
+}
+
+mod* LoadedIndex::ownById(qint64 id) const
+{
+    mod* const first = byId(id);
+    return first && first->source == info().source ? first : m_shadowedOwnById.value(id);
+}
+
+void publishIndex(IndexRef index)
+{
+    const std::scoped_lock lock(repoMutex);
+    const auto earlier = std::ranges::find(repoMods, index->address(), &LoadedIndex::address);
+    if (earlier == repoMods.end())
+        repoMods.push_back(std::move(index));
+    else
+        *earlier = std::move(index);
+}
+
+void clearIndexes()
+{
+    const std::scoped_lock lock(repoMutex);
+    repoMods.clear();
+}
+
+std::vector<IndexRef> loadedIndexes()
+{
+    const std::scoped_lock lock(repoMutex);
+    return repoMods;
+}
+
+ModRef getMod(const QString& source, qint64 id)
+{
+    return firstMatch(
+        [&](const LoadedIndex& index) { return index.info().source == source ? index.byId(id) : nullptr; });
+}
+
+ModRef findModByID(const QString& link)
+{
+    debugger::add("repository::findModByID(", link, ")");
+    const auto wanted = downloadRequest::fromLink(link);
+    // A mod without any link must not be taken for an entry that lacks its source and id.
+    if (link.isEmpty())
+        return nullptr;
+    return firstMatch([&](const LoadedIndex& index) {
+        return index.info().source == wanted.source ? index.ownById(wanted.id) : nullptr;
+    });
+}
+
+ModRef getModByFoldername(const QString& folderName)
+{
+    return firstMatch(
+        [name = folderName.toLower()](const LoadedIndex& index) { return index.byFolderName(name); });
+}
+
+QString getLinkByFoldername(const QString& folderName)
+{
+    const ModRef record = getModByFoldername(folderName);
+    const auto archive = firstFile(record, [name = folderName.toLower()](const file& candidate) {
+        return candidate.foldername.toLower() == name;
+    });
+    return archive ? downloadRequest{record->source, record->id, archive->fileid}.link() : QString();
+}
+
+QList<file> getFiles(const ModRef& record)
+{
+    if (!record)
+        return {};
+    const std::scoped_lock lock(repoMutex);
+    return record->files;
+}
+
+std::optional<file> getFileByID(const ModRef& record, qint64 fileId)
+{
+    if (fileId != 0)
+        return firstFile(record, [&](const file& candidate) { return candidate.fileid == fileId; });
+    const QList<file> archives = getFiles(record);
+    return archives.size() == 1 ? std::optional(archives.first()) : std::nullopt;
+}
+
+std::optional<file> firstDownloadableFile(const ModRef& record)
+{
+    return firstFile(record, canDownloadFile);
+}
+
+bool canDownloadFile(const file& archive)
+{
+    return !archive.url.isEmpty();
+}
+
+int canDownloadMod(const ModRef& record)
+{
+    if (!record || record->type != "mod")
+        return 0;
+    const QList<file> archives = getFiles(record);
+    return static_cast<int>(std::ranges::count_if(archives, canDownloadFile));
+}
+
+int canDownloadModByID(const QString& source, qint64 id, qint64 fileId)
+{
+    const ModRef record = getMod(source, id);
+    if (!record) {
+        debugger::add("repository::canDownloadModByID() - Could not find mod ", source, "-", id);
+        return 0;
+    }
+
+    const int downloadable = canDownloadMod(record);
+    if (fileId == 0)
+        return downloadable;
+    const auto archive = getFileByID(record, fileId);
+    return downloadable > 0 && archive && canDownloadFile(*archive) ? 1 : 0;
+}
+
+} // namespace qorda::repository

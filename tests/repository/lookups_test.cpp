@@ -1,0 +1,88 @@
+#include "foundation/json.h"
+#include "repository/module_repository_formats.h"
+#include "repository/module_repository_lookups.h"
+#include "support/sandbox.h"
+
+namespace qorda::test {
+namespace {
+
+using testing::ElementsAre;
+
+class Repository : public Sandbox {
+protected:
+    static void publish(const QString& address, const QByteArray& document)
+    {
+        const QJsonObject parsed = json::parse(document).root.value().toObject();
+        repository::publishIndex(
+            std::make_shared<repository::LoadedIndex>(address, repository::readModIndex(parsed)));
+    }
+
+    static QString nameOf(const repository::ModRef& record) { return record ? record->name : "none"; }
+};
+
+TEST_F(Repository, CompletesTheAddressesAndTagsOfAnIndex)
+{
+    publish("index", R"({"mod_base_url": "m/", "file_base_url": "f/", "thumbnail_base_url": "t/", "mods": [
+        {"timechanged": 1, "source": "other"},
+        {"timechanged": 4, "source": "doduze", "id": 1, "url": "page", "thumbnail": "a.png",
+         "files": [{"url": "a.zip"}, {}], "tags": ["steam", "Monorail"], "tagsLocalized": ["forged"]},
+        {"timechanged": 2, "source": "workshop", "id": 3},
+        {"timechanged": 3, "source": "doduze", "id": 2}]})");
+
+    const QList<repository::mod> mods = repository::loadedIndexes().at(0)->mods();
+    QStringList pages;
+    for (const repository::mod& record : mods)
+        pages.append(record.url);
+    EXPECT_THAT(pages, ElementsAre("m/page", "https://community.velmora.example/filebase/index.php/Entry/2",
+                                   "http://steamcommunity.com/sharedfiles/filedetails/?id=3", ""));
+    EXPECT_EQ(mods[0].thumbnail + '|' + mods[1].thumbnail, "t/a.png|");
+    EXPECT_EQ(mods[0].files[0].url + '|' + mods[0].files[1].url, "f/a.zip|");
+    EXPECT_THAT(mods[0].tagsLocalized, ElementsAre("Steamer", "Monorail"));
+}
+
+TEST_F(Repository, FindsTheFirstMatchInTheOrderOfLoading)
+{
+    publish("z", R"({"repo_info": {"source": "doduze"}, "mods": [
+        {"name": "own", "source": "doduze", "id": 1, "timechanged": 1, "files": [{"fileid": 4, "foldername": "a_b_1"}]},
+        {"name": "foreign", "source": "workshop", "id": 1, "timechanged": 2,
+         "files": [{"fileid": 5}, {"fileid": 6, "foldername": "A_B_1"}]}]})");
+    publish("a", R"({"repo_info": {"source": "doduze"}, "mods": [
+        {"name": "later", "source": "doduze", "id": 1, "timechanged": 9, "files": [{"foldername": "a_b_1"}]},
+        {"name": "second index", "source": "doduze", "id": 2}]})");
+    publish("nameless", R"({"mods": [{"name": "without source and id"}]})");
+
+    EXPECT_EQ(nameOf(repository::getMod("doduze", 1)), "foreign");
+    EXPECT_EQ(nameOf(repository::getMod("doduze", 2)), "second index");
+    EXPECT_EQ(nameOf(repository::getMod("Doduze", 1)), "none");
+    EXPECT_EQ(nameOf(repository::findModByID("doduze/1/77")), "own");
+    EXPECT_EQ(nameOf(repository::findModByID("workshop/1")), "none");
+    EXPECT_EQ(nameOf(repository::findModByID("")), "none");
+    EXPECT_EQ(repository::getLinkByFoldername("a_B_1"), "workshop/1/6");
+    EXPECT_EQ(repository::getLinkByFoldername(""), "");
+
+    const repository::ModRef held = repository::getModByFoldername("a_b_1");
+    publish("z", "{}");
+    EXPECT_EQ(nameOf(repository::getMod("doduze", 1)), "later");
+    repository::clearIndexes();
+    EXPECT_EQ(nameOf(held), "foreign");
+}
+
+TEST_F(Repository, CountsOnlyTheFilesOfModsThatHaveAnAddress)
+{
+    publish("index", R"({"repo_info": {"source": "s"}, "mods": [
+        {"id": 1, "type": "mod", "files": [{"fileid": 1}, {"fileid": 2, "url": "u"}, {"fileid": 3, "url": "u"}]},
+        {"id": 2, "type": "map", "files": [{"fileid": 1, "url": "u"}]}]})");
+
+    const std::pair<QString, int> cases[] = {{"s/1", 2},   {"s/1/0/9", 2}, {"s/1/2", 1}, {"s/1/1", 0},
+                                             {"s/1/9", 0}, {"s/2", 0},     {"s/2/1", 0}, {"s/abc", 0}};
+    for (const auto& [link, expected] : cases) {
+        const auto [source, id, fileId] = repository::downloadRequest::fromLink(link);
+        EXPECT_EQ(repository::canDownloadModByID(source, id, fileId), expected) << link.toStdString();
+    }
+    EXPECT_TRUE(logged("repository::canDownloadModByID() - Could not find mod s-0"));
+    EXPECT_FALSE(repository::getFileByID(repository::getMod("s", 1), 0));
+    EXPECT_TRUE(repository::getFileByID(repository::getMod("s", 2), 0));
+}
+
+} // namespace
+} // namespace qorda::test
