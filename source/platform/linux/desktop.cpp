@@ -117,7 +117,7 @@ bool isDefault(const Handler& handler)
 
 bool makeDefault(const Handler& handler)
 {
-    // The tool does not make the folder that it writes to, and reports success whatever has happened.
+    // Not every version of the tool makes the folder that it writes to, or reports a write that failed.
     std::error_code error;
     create_directories(userConfigFolder(), error);
     return runTool("xdg-mime", {"default", handler.entryName, handler.mimeType}, toolTimeLimit) &&
