@@ -14,6 +14,7 @@ test_packages=(
 )
 lint_packages=(git clang-format clang-tidy)
 image_packages=(librsvg2-bin imagemagick)
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 # install_missing <package>...
 install_missing() {
