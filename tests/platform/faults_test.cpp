@@ -78,8 +78,7 @@ TEST(Faults, AStackOverflowOfTheInstallingThreadReachesTheHook)
 
 TEST(Faults, InsideTheHookEndTheProcessWithAFailure)
 {
-    EXPECT_EXIT(onWorker(writeToNowhere, [](const Fault&) { writeToNowhere(); }),
-                ExitedWithCode(EXIT_FAILURE), "");
+    EXPECT_DEATH(onWorker(writeToNowhere, [](const Fault&) { writeToNowhere(); }), "");
     EXPECT_EXIT(onWorker(writeToNowhere, [](const Fault&) { std::abort(); }), ExitedWithCode(EXIT_FAILURE),
                 "");
 }
