@@ -1,5 +1,6 @@
 #include "library/module_mods.h"
 
+#include "foundation/deployment.h"
 #include "foundation/text.h"
 
 #include <QRegularExpression>
@@ -132,6 +133,15 @@ QString getTagsString(const mod& record)
     QStringList tags = record.tags;
     tags.removeAll(QString());
     return tags.join(", ");
+}
+
+QString getWebPage(const mod& record)
+{
+    if (!record.url.isEmpty())
+        return record.url;
+    if (record.aux.vlnetID != 0)
+        return deployment::communityEntryPage(record.aux.vlnetID);
+    return record.aux.workshopID != 0 ? deployment::workshopItemPage(record.aux.workshopID) : QString();
 }
 
 bool canUninstall(const mod& record)

@@ -135,6 +135,9 @@ qsizetype getTagCount(const mod& record);
 QString getTag(const mod& record, qsizetype index);
 QString getTagsString(const mod& record);
 
+/// The address that the record names, else its page on the community site or in the workshop, else none.
+QString getWebPage(const mod& record);
+
 bool canUninstall(const mod& record);
 bool canBackup(const mod& record);
 

@@ -1,0 +1,108 @@
+#include "library/module_archive.h"
+
+#include "foundation/files.h"
+#include "foundation/module_debugger.h"
+#include "foundation/module_misc.h"
+#include "platform/system.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <optional>
+
+namespace qorda::archive {
+namespace {
+
+/// Never ask a question, take no name for a wildcard, and report in UTF-8 without a progress display.
+const QStringList commonSwitches = {"-y", "-spd", "-sccUTF-8", "-bd"};
+
+/// After this no name is taken for a switch or a list file.
+const QString endOfSwitches = "--";
+
+/// With any password at all, an encrypted archive fails instead of asking for one.
+const QString noPassword = "-pnone";
+
+QString absolute(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void logOutput(const char* procedure, QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    debugger::add(procedure, " -| ", QString::fromUtf8(line));
+}
+
+/// The exit code; none when the program could not be started.
+std::optional<int> runSevenZip(const char* procedure, const QStringList& arguments, const QString& folder)
+{
+    const QString program = files::fromPath(platform::findSevenZip(files::toPath(absolute("7z"))));
+    debugger::add(procedure, " - {", program, " ", arguments.join(u' '), "}");
+
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        debugger::add(procedure, " - Error: could not start program");
+        return std::nullopt;
+    }
+
+    while (process.waitForReadyRead(-1)) {
+        while (process.canReadLine())
+            logOutput(procedure, process.readLine());
+    }
+    process.waitForFinished(-1);
+    while (!process.atEnd())
+        logOutput(procedure, process.readLine());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+bool extract(const QString& archive, const QString& target)
+{
+    if (!files::hasContent(archive)) {
+        debugger::add("archive::extract() - Error: Cannot find archive {", archive, "}");
+        return false;
+    }
+    if (!misc::CreateDirectory(target)) {
+        debugger::add("archive::extract() - Error: Cannot create target directory {", target, "}");
+        return false;
+    }
+
+    // The target is the working folder and not named in the switch, where "*" would stand for the archive.
+    const QStringList arguments = QStringList{"x"} << commonSwitches << noPassword << "-o." << endOfSwitches
+                                                   << absolute(archive);
+    const std::optional<int> exitCode = runSevenZip("archive::extract()", arguments, target);
+    if (!exitCode)
+        return false;
+    debugger::add("archive::extract() - exit code ", *exitCode);
+    return *exitCode == 0 && platform::sanitiseTree(files::toPath(target));
+}
+
+bool pack(const QString& archive, const QString& source)
+{
+    if (!files::isFolder(source)) {
+        debugger::add("archive::pack() - Error: Cannot find source directory {", source, "}");
+        return false;
+    }
+
+    const QString name = misc::getFolderName(source);
+    const QString parent = misc::path(source).chopped(name.size() + 1);
+    const QString unfinished = absolute(archive) + unfinishedSuffix;
+    // 7-Zip would add to an archive that is there.
+    if (!files::remove(unfinished))
+        return false;
+
+    const QStringList arguments = QStringList{"a", "-tzip"} << commonSwitches << endOfSwitches << unfinished
+                                                            << name;
+    if (runSevenZip("archive::pack()", arguments, parent) == 0 && files::replaceWith(archive, unfinished))
+        return true;
+    files::remove(unfinished);
+    return false;
+}
+
+} // namespace qorda::archive

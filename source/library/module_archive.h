@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+/// Runs 7-Zip, which is looked for in the data folder's "7z" and then on the system. Both operations wait for
+/// it, log what it says, and count anything but the exit code 0 as a failure.
+namespace qorda::archive {
+
+/// Only plain files and folders that their owner may use come out; links are dropped. A failure may leave
+/// part of the archive in `target`.
+[[nodiscard]] bool extract(const QString& archive, const QString& target);
+
+/// Makes a zip whose single top-level entry is the folder `source`. It has its name only once it is whole.
+[[nodiscard]] bool pack(const QString& archive, const QString& source);
+
+/// What is appended to a zip's name while it is being packed.
+inline constexpr QLatin1String unfinishedSuffix(".part");
+
+} // namespace qorda::archive

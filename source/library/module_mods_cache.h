@@ -1,0 +1,20 @@
+#pragma once
+
+#include "foundation/threads.h"
+#include "library/module_mods_model.h"
+
+/// "mods.json": saves running the scripts of unchanged mods, and is the only place that remembers where and
+/// when a mod was installed from.
+namespace qorda::mods {
+
+/// Set while the model holds a completed load of the game folder in use.
+inline threads::Flag libraryLoaded;
+
+/// Puts the sound records of a game folder's cache into `model`.
+void mergeCache(const GameFolder& game, Model& model);
+
+/// Writes the model into the cache of the game folder in use. False, with the file as it was, while the
+/// library is not loaded, without a game folder, and when it cannot be written. Window thread only.
+bool saveList();
+
+} // namespace qorda::mods

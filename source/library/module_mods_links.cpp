@@ -1,0 +1,99 @@
+#include "library/module_mods_links.h"
+
+#include "foundation/module_debugger.h"
+#include "foundation/module_settings.h"
+#include "foundation/text.h"
+
+#include <algorithm>
+
+namespace qorda::mods {
+namespace {
+
+/// Field by field as whole numbers, so that 1.10 is newer than 1.9; a missing field is 0.
+bool isNewerVersion(const QString& offered, const QString& installed)
+{
+    const QStringList offeredFields = offered.split(u'.');
+    const QStringList installedFields = installed.split(u'.');
+    for (qsizetype index = 0; index < offeredFields.size(); ++index) {
+        const auto order =
+            text::wholeNumber(offeredFields[index]) <=> text::wholeNumber(installedFields.value(index));
+        if (std::is_neq(order))
+            return std::is_gt(order);
+    }
+    return false;
+}
+
+} // namespace
+
+QString getRepoLink(const mod& record)
+{
+    using repository::downloadRequest;
+    const auto origin = downloadRequest::fromLink(record.aux.installSource);
+    if (!origin.source.isEmpty() && origin.fileID != 0)
+        return origin.link();
+    if (!origin.source.isEmpty() && origin.id != 0)
+        return origin.modLink();
+
+    const bool preferWorkshop = origin.source == repository::workshopSource || record.aux.vlnetID == 0;
+    if (preferWorkshop && record.aux.workshopID != 0)
+        return downloadRequest{repository::workshopSource, record.aux.workshopID}.modLink();
+    if (record.aux.vlnetID != 0)
+        return downloadRequest{repository::communitySource, record.aux.vlnetID}.modLink();
+    return {};
+}
+
+repository::ModRef getRepoMod(const mod& record)
+{
+    repository::ModRef entry = repository::getModByFoldername(record.vlm_id);
+    if (!entry)
+        entry = repository::findModByID(getRepoLink(record));
+    if (!entry)
+        debugger::add("mods::getRepoMod() Could not find a mod for ", record.name, " in online repository");
+    return entry;
+}
+
+UpdateRule updateRule()
+{
+    return settings::getInteger("", "compareVersion") != 0 ? UpdateRule::byVersion : UpdateRule::byTime;
+}
+
+bool isUpdateAvailable(const mod& record, repository::ModRef entry, UpdateRule rule)
+{
+    if (!entry)
+        entry = getRepoMod(record);
+    if (!entry)
+        return false;
+
+    if (rule == UpdateRule::byVersion && !entry->version.isEmpty())
+        return !record.version.isEmpty() && isNewerVersion(entry->version, record.version);
+
+    const auto changedSince = [&](qint64 time) { return time != 0 && entry->timechanged > time; };
+    return changedSince(record.aux.repoTimeChanged) || changedSince(record.aux.installDate);
+}
+
+} // namespace qorda::mods
+
+namespace qorda::repository {
+namespace {
+
+bool isInstalled(const mod& entry)
+{
+    // Of the files that name a folder, the last one decides.
+    const auto named = std::find_if(entry.files.rbegin(), entry.files.rend(),
+                                    [](const file& archive) { return !archive.foldername.isEmpty(); });
+    return (named != entry.files.rend() && mods::isInstalled(named->foldername)) ||
+           mods::isInstalledByRemote(entry.source, entry.id);
+}
+
+} // namespace
+
+void updateInstalledState()
+{
+    const std::scoped_lock lock(repoMutex);
+    for (const IndexRef& index : loadedIndexes()) {
+        for (mod& entry : index->mods())
+            entry.installed = isInstalled(entry);
+    }
+}
+
+} // namespace qorda::repository

@@ -1,0 +1,184 @@
+#include "library/module_mods_load.h"
+
+#include "foundation/files.h"
+#include "foundation/module_debugger.h"
+#include "foundation/module_locale.h"
+#include "foundation/module_misc.h"
+#include "foundation/text.h"
+#include "foundation/window_requests.h"
+#include "library/folder_swap.h"
+#include "library/lua/module_lua.h"
+#include "library/module_mods_cache.h"
+
+#include <QStringDecoder>
+
+namespace qorda::mods {
+namespace {
+
+/// The type of each mod that has a folder, by its key.
+using FoundMods = QMap<QString, QString>;
+
+QStringList scanFolder(const char* title, const QString& folder)
+{
+    debugger::add("mods::loadList() - scan ", title, " folder {", folder, "}");
+    return files::list(folder, platform::EntryKind::folder).value_or(QStringList());
+}
+
+FoundMods scan(const GameFolder& game)
+{
+    const QString mod = "mod";
+    FoundMods found;
+    for (const QString folder = game.mods(); const QString& name : scanFolder("mods", folder)) {
+        if (isValidID(name) && checkMod(folder + name))
+            found.insert(name, mod);
+    }
+    for (const QString folder = game.workshop(); const QString& name : scanFolder("workshop", folder)) {
+        if (isWorkshopID(name) && checkMod(folder + name))
+            found.insert(workshopKey(name), mod);
+    }
+    for (const QString& name : scanFolder("staging area", game.stagingArea())) {
+        if (isValidID(name))
+            found.insert(stagingKey(name), mod);
+    }
+    for (const QString& name : scanFolder("dlcs", game.dlcs())) {
+        if (!isValidID(name))
+            continue;
+        if (found.contains(name))
+            debugger::add("mods::loadList() - WARNING: skipping DLC {", name, "},  already found as mod!");
+        else
+            found.insert(name, "dlc");
+    }
+    return found;
+}
+
+void dropRemovedMods(Model& model, const FoundMods& found)
+{
+    debugger::add("mods::doLoad() - check for removed mods");
+    for (const QString& key : model.keys()) {
+        if (!found.contains(key)) {
+            debugger::add("mods::doLoad() - remove {", key, "} from list (folder removed)");
+            model.remove(key);
+        }
+    }
+}
+
+mod& recordFor(Model& model, const QString& key, const QString& type)
+{
+    const auto cached = model.find(key);
+    if (cached == model.end())
+        return addToMap(model, key, type);
+
+    if (cached->aux.type != type) {
+        // What the cache has was read from another folder.
+        cached->aux.type = type;
+        cached->aux.sv = 0;
+    }
+    return *cached;
+}
+
+/// False when the player chose another game folder before it was done.
+bool refreshFoundMods(const GameFolder& game, Model& model, const FoundMods& found)
+{
+    debugger::add("mods::doLoad() - check for added mods");
+    debugger::add("mods::doLoad() - found ", found.size(), " mods in folders");
+
+    qsizetype done = 0;
+    for (const auto& [key, type] : found.asKeyValueRange()) {
+        if (!game.isInUse())
+            return false;
+        windowMain::progressMod(static_cast<int>(++done * 100 / found.size()));
+        mod& record = recordFor(model, key, type);
+        loadInfo(game, record);
+        if (record.name.isEmpty())
+            debugger::add("mods::doLoad() - ERROR: no name for mod {", key, "}");
+    }
+    return true;
+}
+
+bool mayBeStale(const mod& record, const QString& folder)
+{
+    return record.name.isEmpty() || record.aux.sv != main::buildNumber ||
+           record.aux.luaLanguage != locale::getCurrentLocale() ||
+           record.aux.luaDate < files::localModificationTime(folder + "mod.lua");
+}
+
+void readDescription(const GameFolder& game, mod& record, const QString& folder)
+{
+    if (!files::hasContent(folder + "mod.lua")) {
+        debugger::add("mods::loadInfo() - ERROR: no mod.lua for mod {", record.vlm_id, "} found!");
+    } else {
+        const bool read = lua::parseModLua(folder, record, {}, game.root());
+        record.aux.luaParseError = !read;
+        if (read)
+            record.aux.sv = main::buildNumber;
+    }
+
+    fillInfoFromID(record);
+    if (record.name.isEmpty())
+        debugger::add("mods::loadInfo() - ERROR: mod {", record.vlm_id, "} has no name");
+}
+
+std::optional<qint64> workshopItemOf(const QString& key, const QString& folder)
+{
+    if (originOf(key) == Origin::workshop)
+        return text::wholeNumber(folderNameOf(key));
+
+    constexpr qint64 sizeLimit = qint64{64} * 1024;
+    const auto bytes = files::read(folder + "workshop_fileid.txt", sizeLimit);
+    if (!bytes || bytes->isEmpty())
+        return std::nullopt;
+    const QString content =
+        QStringDecoder(QStringConverter::encodingForData(*bytes).value_or(QStringConverter::Utf8))(*bytes);
+    return text::wholeNumber(text::field(content, u'\n', 0));
+}
+
+} // namespace
+
+void doLoad(const Job& job)
+{
+    debugger::add("mods::doLoad()");
+    job.commit([](Model&) { libraryLoaded.clear(); });
+    windowMain::progressMod(0, locale::get("progress", "load"));
+
+    finishInterruptedSwaps(job.game);
+    Model loaded = job.mods;
+    mergeCache(job.game, loaded);
+    const FoundMods found = scan(job.game);
+    dropRemovedMods(loaded, found);
+    if (!refreshFoundMods(job.game, loaded, found)) {
+        debugger::add("mods::doLoad() - stopped, the game folder has changed");
+        windowMain::progressMod(windowMain::hideBar, {});
+        return;
+    }
+
+    debugger::add("mods::doLoad() - final checkup");
+    debugger::add("mods::doLoad() - finished");
+    job.commit([&](Model& model) {
+        model = std::move(loaded);
+        libraryLoaded.set();
+    });
+    windowMain::progressMod(windowMain::hideBar, locale::get("progress", "loaded"));
+    windowMain::modListRebuild.post();
+}
+
+void loadInfo(const GameFolder& game, mod& record)
+{
+    const QString folder = game.modFolder(record.vlm_id, record.aux.type);
+    if (mayBeStale(record, folder))
+        readDescription(game, record, folder);
+
+    record.aux.isVanilla = isVanillaMod(record.vlm_id);
+    record.aux.workshopID = workshopItemOf(record.vlm_id, folder).value_or(record.aux.workshopID);
+}
+
+bool checkMod(const QString& folder)
+{
+    const QString path = misc::path(folder);
+    if (files::hasContent(path + "mod.lua") || files::isFolder(path + "res"))
+        return true;
+    if (!files::isFolder(path))
+        debugger::add("mods::checkMod() - ERROR: {", path, "} does not exist");
+    return false;
+}
+
+} // namespace qorda::mods

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "library/game_folder.h"
+#include "library/module_mods.h"
+
+#include <QMap>
+
+#include <functional>
+
+/// The worker's side of the model.
+namespace qorda::mods {
+
+using Model = QMap<QString, mod>;
+
+/// What a job of the work queue works on from start to end: the game folder that it began with and the mods
+/// that were there. It does its slow work on copies and holds the model's lock only to commit, so that the
+/// window never waits for a script or a disk.
+struct Job {
+    GameFolder game;
+    Model mods;
+
+    /// None when the folder is no longer the one in use.
+    static std::optional<Job> begin(const GameFolder& game);
+
+    /// Changes the model in one step, unless it has become another folder's meanwhile.
+    void commit(const std::function<void(Model&)>& change) const;
+};
+
+/// A new record in `model`, in place of any with that key.
+mod& addToMap(Model& model, const QString& id, const QString& type);
+
+} // namespace qorda::mods

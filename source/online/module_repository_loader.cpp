@@ -1,0 +1,312 @@
+#include "online/module_repository_loader.h"
+
+#include "foundation/deployment.h"
+#include "foundation/files.h"
+#include "foundation/http.h"
+#include "foundation/json.h"
+#include "foundation/module_aes.h"
+#include "foundation/module_debugger.h"
+#include "foundation/module_locale.h"
+#include "foundation/module_misc.h"
+#include "foundation/text.h"
+#include "library/module_mods_cache.h"
+#include "online/module_repository_thumbnails.h"
+#include "platform/system.h"
+#include "repository/module_repository_formats.h"
+#include "repository/module_repository_lookups.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+namespace qorda::repository {
+namespace {
+
+const QString cacheFolder = "repositories/";
+const QString listFile = cacheFolder + "repositories.list";
+
+/// Far above any real index, and far below what would exhaust the memory when it is parsed.
+constexpr qint64 largestIndex = qint64{256} * 1024 * 1024;
+
+/// Held by a loader for its whole run, so that the next one waits until it has ended.
+std::mutex loaderMutex;
+std::stop_source latestLoader;
+
+QString builtInAddress()
+{
+    return deployment::values().homeServer + "/repository/";
+}
+
+QList<repoEntry> readRepoEntries()
+{
+    QList<repoEntry> entries = {{builtInAddress()}};
+    const auto list = files::read(listFile);
+    if (!list) {
+        debugger::add("repository::loadRepositoryList() - cannot read repositories.list");
+        return entries;
+    }
+    for (QTextStream lines(*list); !lines.atEnd();)
+        entries.append({lines.readLine()});
+    return entries;
+}
+
+std::optional<main_json> readMainIndexFile(const QString& file)
+{
+    const json::Parsed parsed = json::parseFile(file);
+    if (!parsed.root) {
+        debugger::add("repository::loadRepository() - ERROR opening main repository: ", parsed.error);
+        return std::nullopt;
+    }
+    if (!parsed.root->isObject()) {
+        debugger::add("repository::loadRepository() - Main Repository should be of type JSON Object");
+        return std::nullopt;
+    }
+    main_json index = readMainIndex(parsed.root->toObject());
+    if (index.repository.name.isEmpty()) {
+        debugger::add("repository::loadRepository() - Basic information missing (name) -> Skip repository");
+        return std::nullopt;
+    }
+    return index;
+}
+
+void logMainIndex(const main_json& index)
+{
+    constexpr const char* start = "repository::loadRepository() |";
+    debugger::add(start, "---- Main Repository Info:");
+    debugger::add(start, " Name: ", index.repository.name);
+    debugger::add(start, " Description: ", index.repository.description);
+    debugger::add(start, " Maintainer: ", index.repository.maintainer);
+    debugger::add(start, " URL: ", index.repository.url);
+    debugger::add(start, "----");
+    debugger::add(start, " Mods Repositories: ", index.mods.size());
+    debugger::add(start, "----");
+}
+
+void dropStaleCache(const repo_link& link)
+{
+    const QString file = getRepoFile(link.url);
+    const qint64 localAge =
+        platform::localWallClock(QDateTime::currentSecsSinceEpoch()) - files::localModificationTime(file);
+    debugger::add("repository::loadRepository() - local age: ", localAge, ", remote age: ", link.age);
+    if (link.age < localAge) {
+        debugger::add("repository::loadRepository() - local repository not up to date");
+        files::remove(file);
+    }
+}
+
+std::optional<json::Parsed> parseCache(const QString& file, const QString& enc)
+{
+    if (enc != "aes_1")
+        return json::parseFile(file);
+
+    debugger::add("repository::loadRepositoryMods() - using AES decryption");
+    auto bytes = files::read(file);
+    if (!bytes) {
+        debugger::add("repository::loadRepositoryMods() - ERROR: cannot read file");
+        return std::nullopt;
+    }
+    aes::decrypt(*bytes);
+    return json::parse(*bytes);
+}
+
+std::optional<repo_mods> readModIndexFile(const QString& file, const QString& enc)
+{
+    const auto parsed = parseCache(file, enc);
+    if (!parsed)
+        return std::nullopt;
+    if (!parsed->root) {
+        debugger::add("repository::loadRepositoryMods() - ERROR: could not parse JSON");
+        files::remove(file);
+        return std::nullopt;
+    }
+    if (!parsed->root->isObject()) {
+        debugger::add(
+            "repository::loadRepositoryMods() - ERROR: mods repository should be of type JSON object");
+        return std::nullopt;
+    }
+    return readModIndex(parsed->root->toObject());
+}
+
+/// One load of all repositories.
+class Loader {
+public:
+    explicit Loader(std::stop_token stop) : m_stop(std::move(stop)) {}
+
+    void loadThread() const
+    {
+        const std::scoped_lock lock(loaderMutex);
+        if (!mods::libraryLoaded.waitUntilSet(m_stop))
+            return;
+        loadRepositoryList();
+        unlessStopped([] {
+            windowMain::repoListRebuild.post();
+            windowMain::modListRebuild.post();
+        });
+    }
+
+private:
+    /// Everything that others can see of a loader happens in here. `init` stops it under the same lock, so
+    /// nothing slips through afterwards.
+    void unlessStopped(const std::function<void()>& change) const
+    {
+        const std::scoped_lock lock(repoMutex);
+        if (!m_stop.stop_requested())
+            change();
+    }
+
+    void loadRepositoryList() const
+    {
+        debugger::add("repository::loadRepositoryList()");
+        QElapsedTimer timer;
+        timer.start();
+        unlessStopped([] {
+            clearIndexes();
+            windowMain::repoListRebuild.post();
+            windowMain::sourceFilterRebuild.post();
+            windowMain::progressRepo(0, locale::get("repository", "load"));
+        });
+
+        QList<repoEntry> repoEntries = readRepoEntries();
+        bool allLoaded = true;
+        for (qsizetype index = 0; index < repoEntries.size(); ++index) {
+            if (m_stop.stop_requested())
+                return;
+            allLoaded &= loadRepository(repoEntries[index]);
+            unlessStopped(
+                [&] { windowMain::progressRepo(static_cast<int>((index + 1) * 100 / repoEntries.size())); });
+        }
+
+        unlessStopped([&] {
+            debugger::add("repository::loadRepositoryList() - finished loading repositories in ",
+                          timer.elapsed(), " ms");
+            windowMain::progressRepo(windowMain::hideBar,
+                                     locale::get("repository", allLoaded ? "loaded" : "load_failed"));
+            reposLoaded.set();
+        });
+    }
+
+    /// True when the main index links to mod indexes and all of them were loaded.
+    bool loadRepository(repoEntry& entry) const
+    {
+        debugger::add("repository::loadRepository() ", entry.url);
+        if (updateAvailable || !downloadRepository(entry.url))
+            return false;
+        const auto index = readMainIndexFile(getRepoFile(entry.url));
+        if (!index)
+            return false;
+
+        entry.main = *index;
+        logMainIndex(entry.main);
+        if (entry.url == builtInAddress() && !checkForUpdate(entry.main.QORDA))
+            return false;
+
+        bool allLoaded = !entry.main.mods.isEmpty();
+        for (const repo_link& link : std::as_const(entry.main.mods)) {
+            if (m_stop.stop_requested())
+                return false;
+            debugger::add("repository::loadRepository() - load mods repository {", link.url, "}...");
+            dropStaleCache(link);
+            allLoaded &= loadRepositoryMods(link.url, link.enc);
+        }
+        return allLoaded;
+    }
+
+    /// False when this build is outdated, which disables the repositories.
+    bool checkForUpdate(const qorda& newest) const
+    {
+        if (newest.build <= main::buildNumber) {
+            debugger::add("repository::loadRepository() - QORDA is up to date");
+            return true;
+        }
+        debugger::add("repository::loadRepository() - QORDA update available: ", newest.version);
+        unlessStopped([&] {
+            updateAvailable = true;
+            clearIndexes();
+            customEventUpdate.post(newest.url);
+        });
+        return false;
+    }
+
+    bool loadRepositoryMods(const QString& address, const QString& enc) const
+    {
+        debugger::add("repository::loadRepositoryMods() ", address);
+        if (!files::size(getRepoFile(address))) {
+            debugger::add("repository::loadRepositoryMods() - download: ", address);
+            if (!downloadRepository(address))
+                return false;
+        }
+        auto content = readModIndexFile(getRepoFile(address), enc);
+        if (!content)
+            return false;
+
+        const auto index = std::make_shared<LoadedIndex>(address, std::move(*content));
+        unlessStopped([&] {
+            debugger::add("repository::loadRepositoryMods() - ", index->mods().size(), " mods in repository");
+            publishIndex(index);
+            windowMain::sourceFilterRebuild.post();
+        });
+        return true;
+    }
+
+    bool downloadRepository(const QString& address) const
+    {
+        debugger::add("repository::downloadRepository(", address, ")");
+        QElapsedTimer timer;
+        timer.start();
+
+        const QString cache = getRepoFile(address);
+        const QString temporary = cache + ".tmp";
+        const http::Response response =
+            http::getToFile({.url = address, .sizeLimit = largestIndex, .stop = m_stop}, temporary);
+        // Whatever the status: an error page is rejected when it is parsed.
+        if (response.completed && files::replaceWith(cache, temporary)) {
+            debugger::add("repository::downloadRepository() - download successfull (", timer.elapsed(),
+                          " ms)");
+            return true;
+        }
+        files::remove(temporary);
+        debugger::add("repository::downloadRepository() - ERROR: failed to download repository");
+        debugger::add("          ", response.error);
+        return false;
+    }
+
+    std::stop_token m_stop;
+};
+
+} // namespace
+
+void prepareFolders()
+{
+    misc::CreateDirectory(cacheFolder);
+    misc::CreateDirectory(thumbnailFolder);
+    if (!files::hasContent(listFile)) {
+        debugger::add("repository::init() - create repositories.list");
+        if (!files::exists(listFile))
+            std::ignore = files::replace(listFile, {});
+    }
+}
+
+void init()
+{
+    debugger::add("repository::init()");
+    const std::scoped_lock lock(repoMutex);
+    std::exchange(latestLoader, {}).request_stop();
+    reposLoaded.clear();
+    threads::start([loader = Loader(latestLoader.get_token())] { loader.loadThread(); });
+}
+
+void clearCache()
+{
+    for (const QString& name : files::list(cacheFolder, platform::EntryKind::file).value_or(QStringList())) {
+        if (files::extension(name) == "json")
+            files::remove(cacheFolder + name);
+    }
+    init();
+}
+
+QString getRepoFile(const QString& address)
+{
+    return cacheFolder + text::md5(text::utf16LittleEndian(address)) + ".json";
+}
+
+} // namespace qorda::repository
