@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ Path findSevenZip(const Path& privateFolder);
 
 /// A UTC time as the local clock showed it, both in seconds since 1970.
 std::int64_t localWallClock(std::int64_t utc);
+
+/// How long the calling thread has really run, without the time that it waited or the computer slept.
+std::chrono::nanoseconds threadProcessorTime();
 
 struct MemoryAmount {
     std::uint64_t available = 0; ///< Bytes.

@@ -117,6 +117,13 @@ std::int64_t localWallClock(std::int64_t utc)
     return ::localtime_r(&time, &local) ? utc + local.tm_gmtoff : utc;
 }
 
+std::chrono::nanoseconds threadProcessorTime()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
 MemoryStatus memoryStatus() noexcept
 {
     std::array<char, 4096> buffer{};

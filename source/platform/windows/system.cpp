@@ -145,6 +145,14 @@ std::int64_t localWallClock(std::int64_t utc)
     return converted ? toSeconds(stamp) : utc;
 }
 
+std::chrono::nanoseconds threadProcessorTime()
+{
+    FILETIME created{}, ended{}, kernel{}, user{};
+    ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
+    constexpr std::chrono::nanoseconds tick(100);
+    return (std::bit_cast<std::int64_t>(kernel) + std::bit_cast<std::int64_t>(user)) * tick;
+}
+
 MemoryStatus memoryStatus() noexcept
 {
     MEMORYSTATUSEX memory{.dwLength = sizeof memory};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "library/lua/api.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+/// The standard libraries as a stranger's script may have them: nothing reaches beyond reading files, and no
+/// function can run on past the state's `Budget`. Everything here may raise an error.
+namespace qorda::lua {
+
+inline constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+/// `require` finds the modules of the two folders.
+void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QString& modFolder);
+
+/// The bytes of a regular file that is not absurdly large.
+std::optional<std::string> readScript(const QString& file);
+
+/// Pushes the function that the source text of a file compiles to; on false, the reason why there is none.
+bool loadScript(lua_State* state, const char* file, const std::optional<std::string>& content);
+
+// The parts of `openConfinedLibraries`.
+void confineLoaders(lua_State* state, const QString& gameFolder, const QString& modFolder);
+void confineStrings(lua_State* state);
+void confineTables(lua_State* state);
+
+/// Puts other functions in the place of a library's own, which they reach through `callOriginal`.
+void replaceFunctions(lua_State* state, const char* library, std::initializer_list<luaL_Reg> functions);
+int callOriginal(lua_State* state);
+
+} // namespace qorda::lua

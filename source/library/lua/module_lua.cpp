@@ -1,0 +1,190 @@
+#include "library/lua/module_lua.h"
+
+#include "foundation/files.h"
+#include "foundation/module_debugger.h"
+#include "foundation/module_locale.h"
+#include "foundation/module_misc.h"
+#include "library/lua/module_luaParser_readers.h"
+#include "library/lua/module_luaParser_state.h"
+#include "library/lua/module_luaParser_values.h"
+
+namespace qorda::lua {
+namespace {
+
+using luaParser::forEachEntry;
+
+constexpr std::size_t stringsBytes = 64 * mebibyte;
+
+// Runs a file, calls its function `data` and hands the stack index of the resulting table to `read`.
+bool readData(lua_State* state, const char* procedure, const QString& file, std::size_t resultBytes,
+              const std::function<void(int table)>& read)
+{
+    if (!luaParser::runFile(state, procedure, file, resultBytes))
+        return false;
+    return luaParser::readResult(state, procedure, [&](const char*& step) {
+        step = "lua_getglobal";
+        if (lua_getglobal(state, "data") != LUA_TFUNCTION) {
+            step = "lua_isfunction";
+            luaL_error(state, "data is not a function");
+        }
+        step = "lua_pcall";
+        lua_call(state, 0, 1);
+        luaParser::expectTable(state, step);
+        read(lua_gettop(state));
+    });
+}
+
+QByteArray toByteArray(std::string_view bytes)
+{
+    return {bytes.data(), std::ssize(bytes)};
+}
+
+void stringsLua_readLanguage(lua_State* state, int table, QHash<QByteArray, QByteArray>& texts)
+{
+    forEachEntry(state, table, [&](std::string_view key, int value) {
+        if (const std::string_view text = textBytes(state, value); !key.empty() && !text.empty())
+            texts.insert(toByteArray(key), toByteArray(text));
+    });
+}
+
+void stringsLua_iterateLanguages(lua_State* state, int table)
+{
+    decltype(luaParser::stateEntry::languages) languages;
+    forEachEntry(state, table, [&](std::string_view language, int texts) {
+        if (!language.empty())
+            stringsLua_readLanguage(state, texts, languages[toByteArray(language)]);
+    });
+    luaParser::State::entryOf(state).languages = std::move(languages);
+}
+
+mods::author getAuthor(lua_State* state, int table)
+{
+    mods::author author;
+    forEachEntry(state, table, [&](std::string_view key, int value) {
+        if (key == "name")
+            author.name = lua_tostring(state, value);
+        else if (key == "role")
+            author.role = lua_tostring(state, value);
+        else if (key == "text")
+            author.text = lua_tostring(state, value);
+        else if (key == "steamProfile")
+            author.steamProfile = lua_tostring(state, value);
+        else if (key == "steamId")
+            author.steamId = lua_tointeger(state, value);
+        else if (key == "vlnetId")
+            author.vlnetId = lua_tointeger(state, value);
+    });
+    return author;
+}
+
+void getAuthors(lua_State* state, int table, QList<mods::author>& authors)
+{
+    if (!lua_istable(state, table)) {
+        debugger::add("lua::getAuthors() - lua_istable ERROR: not a table");
+        return;
+    }
+    authors.clear();
+    forEachEntry(state, table, [&](std::string_view, int value) {
+        if (lua_istable(state, value))
+            authors.append(getAuthor(state, value));
+    });
+}
+
+void modlua_getTags(lua_State* state, int table, QStringList& tags)
+{
+    if (!lua_istable(state, table)) {
+        debugger::add("lua::modlua_getTags() - lua_istable ERROR: not a table");
+        return;
+    }
+    tags.clear();
+    forEachEntry(state, table, [&](std::string_view, int value) {
+        if (const QString tag = lua_tostring(state, value); !tag.isEmpty())
+            tags.append(tag);
+    });
+}
+
+void readId(lua_State* state, int value, qint64& id)
+{
+    if (const qint64 given = lua_tointeger(state, value); given != 0)
+        id = given;
+}
+
+void modLua_iterateInfo(lua_State* state, int table, mods::mod& record)
+{
+    forEachEntry(state, table, [&](std::string_view key, int value) {
+        if (key == "name")
+            record.name = lua_tostring(state, value);
+        else if (key == "description")
+            record.description = lua_tostring(state, value);
+        else if (key == "minorVersion")
+            record.minorVersion = lua_tointeger(state, value);
+        else if (key == "authors")
+            getAuthors(state, value, record.authors);
+        else if (key == "tags")
+            modlua_getTags(state, value, record.tags);
+        else if (key == "visible")
+            record.aux.hidden = !lua_toboolean(state, value);
+        else if (key == "vlnetId")
+            readId(state, value, record.aux.vlnetID);
+        else if (key == "steamId" || key == "workshop")
+            readId(state, value, record.aux.workshopID);
+    });
+}
+
+void modLua_iterateData(lua_State* state, int table, mods::mod& record)
+{
+    forEachEntry(state, table, [&](std::string_view key, int value) {
+        if (key == "info")
+            modLua_iterateInfo(state, value, record);
+        else if (key == "settings" && lua_istable(state, value))
+            record.settings = luaParser::modlua_iterateSettingsTable(state, value);
+    });
+}
+
+bool openModLua(luaParser::State& state, const QString& file, mods::mod& record)
+{
+    constexpr const char* procedure = "lua::openModLua";
+    const auto read = [&](int table) { modLua_iterateData(state.get(), table, record); };
+    return readData(state.get(), procedure, file, recordBytes, read) && state.close(procedure);
+}
+
+} // namespace
+
+void openStringsLua(lua_State* state, const QString& file)
+{
+    const auto read = [&](int table) { stringsLua_iterateLanguages(state, table); };
+    if (files::hasContent(file))
+        readData(state, "lua::openStringsLua", file, stringsBytes, read);
+}
+
+bool parseModLua(const QString& folder, mods::mod& record, const QString& language, const QString& gameFolder)
+{
+    if (!files::isFolder(folder)) {
+        debugger::add("lua::parseModLua() - Error: {", folder, "} not found");
+        return false;
+    }
+    const QString readLanguage = language.isEmpty() ? locale::getCurrentLocale() : language;
+    debugger::add("lua::parseModLua() - read {", readLanguage, "} from {", folder, "}");
+
+    const QString modFolder = misc::path(folder);
+    const QString file = modFolder + "mod.lua";
+    if (!files::hasContent(file)) {
+        debugger::add("lua::parseModLua() - Error: {", file, "} not found");
+        return false;
+    }
+
+    mods::mod filled = record;
+    const auto state = luaParser::newLuaState(modFolder, gameFolder, readLanguage);
+    if (state)
+        openStringsLua(state->get(), modFolder + "strings.lua");
+    if (!state || !openModLua(*state, file, filled)) {
+        debugger::add("lua::parseModLua() - Error: could not read mod.lua");
+        return false;
+    }
+    filled.aux.luaDate = files::localModificationTime(file);
+    filled.aux.luaLanguage = locale::getCurrentLocale();
+    record = std::move(filled);
+    return true;
+}
+
+} // namespace qorda::lua

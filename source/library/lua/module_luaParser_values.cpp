@@ -1,0 +1,63 @@
+#include "library/lua/module_luaParser_values.h"
+
+#include "library/lua/budget.h"
+#include "library/lua/literals.h"
+
+namespace qorda::lua {
+
+std::string_view textBytes(lua_State* state, int index)
+{
+    const char* bytes = lua_tolstring(state, index, nullptr);
+    const std::string_view text = bytes ? bytes : "";
+    Budget::of(state).chargeResult(state, text.size());
+    return text;
+}
+
+QString lua_tostring(lua_State* state, int index)
+{
+    return QString::fromUtf8(textBytes(state, index));
+}
+
+} // namespace qorda::lua
+
+namespace qorda::luaParser {
+
+QString luaValueToLiteral(lua_State* state, int index)
+{
+    if (lua_isboolean(state, index))
+        return lua::booleanLiteral(lua_toboolean(state, index));
+    const QString literal = lua_isnumber(state, index) ? lua::numberLiteral(lua_tonumber(state, index))
+                                                       : lua::stringLiteral(lua::lua_tostring(state, index));
+    lua::Budget::of(state).chargeResult(state, literal.size());
+    return literal;
+}
+
+QStringList literalsOf(lua_State* state, int table)
+{
+    QStringList literals;
+    forEachEntry(state, table,
+                 [&](std::string_view, int value) { literals.append(luaValueToLiteral(state, value)); });
+    return literals;
+}
+
+void forEachEntry(lua_State* state, int table,
+                  const std::function<void(std::string_view key, int value)>& visit)
+{
+    constexpr std::size_t bytesPerEntry = 64;
+    constexpr int slotsPerWalk = 4;
+    if (!lua_istable(state, table))
+        return;
+
+    lua::Budget& budget = lua::Budget::of(state);
+    table = lua_absindex(state, table);
+    luaL_checkstack(state, slotsPerWalk, nullptr);
+    for (lua_pushnil(state); lua_next(state, table); lua_pop(state, 2)) {
+        budget.check(state);
+        budget.chargeResult(state, bytesPerEntry);
+        // The walk goes on from the key, so only a copy may be turned into a text.
+        lua_pushvalue(state, -2);
+        visit(lua::textBytes(state, -1), lua_absindex(state, -2));
+    }
+}
+
+} // namespace qorda::luaParser

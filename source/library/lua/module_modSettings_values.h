@@ -1,0 +1,45 @@
+#pragma once
+
+#include "library/module_mods.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+/// What the mod settings window does with the values of a mod's settings, without its widgets.
+namespace qorda::modSettings {
+
+/// The state of one setting's control. Only the member for the setting's type has a meaning.
+struct Value {
+    bool ticked = false; ///< "boolean"
+    QString text;        ///< "string" and "number"
+    QList<qsizetype>
+        selected; ///< "table": rising indexes into `tableValues`; at most one without `multiSelect`.
+
+    bool operator==(const Value&) const = default;
+};
+
+/// What the window opens with, one value for each setting: that of the folder's "settings.lua", else the
+/// default.
+QList<Value> initialValues(const QString& folder, const QList<mods::modLuaSetting>& settings);
+
+/// What the default button makes of `current`. A number is not brought into its range, and a single choice
+/// stays when none of the choices is a default.
+Value defaultValue(const mods::modLuaSetting& setting, const Value& current);
+
+enum class Force { no, yes };
+
+/// The text that a number field has to show in place of `typed`: the nearest number in the setting's range.
+/// Unless forced, a text that already has that value stays as it was typed.
+QString validateNumber(const mods::modLuaSetting& setting, const QString& typed, Force force);
+
+/// The setting's picture at the size of a row; a null image when it has none, or the file is not really
+/// inside `folder`.
+QImage loadPicture(const QString& folder, const mods::modLuaSetting& setting);
+
+/// Replaces the folder's "settings.lua"; `values` has one value for each setting. False, with a log line and
+/// the old file in place, when that fails. A folder that is gone is not created again.
+[[nodiscard]] bool writeSettingsLua(const QString& folder, const QList<mods::modLuaSetting>& settings,
+                                    const QList<Value>& values);
+
+} // namespace qorda::modSettings
