@@ -1,0 +1,276 @@
+#include "library/lua/budget.h"
+#include "platform/system.h"
+#include "scripts.h"
+
+#include <QThread>
+
+namespace qorda::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Attack {
+    const char* name;
+    const char* logLine;
+    const char* source;
+};
+
+constexpr const char* tooLong = "the script runs too long";
+constexpr const char* noMemory = "not enough memory";
+constexpr const char* tooDeep = "the script's calls are nested too deeply";
+constexpr const char* tooLarge = "the script's result is too large";
+constexpr const char* tooMuchText = "the script passes too much text";
+constexpr const char* absent = "a nil value";
+constexpr const char* binary = "attempt to load a binary chunk";
+
+// Each attack follows this, so that it would be a valid "mod.lua" if it came to an end.
+constexpr const char* prelude = R"(
+    function data() return {info = info, settings = settings} end
+    function spin() while true do end end
+    function times(count, value) local t = {} for i = 1, count do t[i] = value end return t end
+    function endless(index) return setmetatable({}, {__len = function() return 1 << 30 end, __index = index}) end
+    function chained(t) for _ = 1, 1900 do t = setmetatable({}, {__index = t}) end return t end
+    function long(byte) return byte:rep(1000):rep(10000) end
+)";
+
+// clang-format off
+constexpr Attack attacks[] = {
+    {"Loop", tooLong, "spin()"},
+    {"LoopInData", tooLong, "data = spin"},
+    {"LoopAroundPcall", tooLong, "while true do pcall(spin) end"},
+    {"LoopInHandler", tooLong, "while true do xpcall(spin, spin) end"},
+    {"LoopInCoroutine", tooLong, "while true do coroutine.resume(coroutine.create(spin)) end"},
+    {"LoopInFinalizer", tooLong, "setmetatable({}, {__gc = spin}) collectgarbage()"},
+    {"LoopInLateFinalizer", tooLong, "mt = {__gc = true} kept = setmetatable({}, mt) mt.__gc = spin"},
+    {"LoopInGlobals", tooLong, "data = nil setmetatable(_G, {__index = spin})"},
+    {"LoopOfPrints", tooLong, "s = long'x' while true do print(s) end"},
+    {"LoopOfComparisons", tooLong, "local a, b = long'\\0', long'\\0' while a <= b do end"},
+    {"ComparisonsInOlderCoroutine", tooLong,
+     "coroutine.wrap(function() local a, b = long'\\0', long'\\0' while a <= b do end end)()"},
+    {"LoopOfConcatenations", tooLong, "local a = long'x' while true do local b = a .. 'y' end"},
+    {"LoopOfConversions", tooLong, "local a = long' ' .. 1 while a + 1 do end"},
+    {"LoopOfUtf8", tooLong, "s = long'x' while utf8.len(s) do end"},
+    {"LoopOfVarargs", tooLong, "(function(...) while true do local t = {...} end end)(long'x':byte(1, 4e5))"},
+    {"LoopOfCollections", tooLong,
+     "t = {} for i = 1, 5e5 do t[i] = {} end collectgarbage('setpause', 0) collectgarbage('setstepmul', 1 << 30) "
+     "while true do local garbage = {} end"},
+    {"MemoryBomb", noMemory, "s = long'x' t = {} for i = 1, 14 do t[i] = s .. i end"},
+    {"CaughtMemoryBomb", tooLong, "while true do pcall(function() while true do t = {t} end end) end"},
+    {"Doubling", noMemory, "s = 'x' while true do s = s .. s end"},
+    {"RepeatNothing", "too many repetitions", "(''):rep(1 << 60)"},
+    {"RepeatSomething", noMemory, "('x'):rep(1 << 30)"},
+    {"PackPadding", noMemory, "('c2000000000'):pack('')"},
+    {"FormatOneText", tooMuchText, "('%.1s'):rep(1e5):format(table.unpack(times(1e5, long'x')))"},
+    {"PackOneNumber", tooMuchText, "('b'):rep(1e5):pack(table.unpack(times(1e5, long' ' .. 1)))"},
+    {"Backtracking", tooLong, "('a'):rep(100):find(('a*'):rep(30) .. 'b')"},
+    {"BacktrackingInGmatch", tooLong, "for _ in ('a'):rep(100):gmatch(('.-'):rep(30) .. 'b') do end"},
+    {"Balancing", tooLong, "long'(':match('%b()')"},
+    {"PlainSearch", tooLong, "long'a':find(('a'):rep(5e6) .. 'b', 1, true)"},
+    {"EmptyExpansions", tooLong, "long'a':gsub('', ('%0'):rep(1e6))"},
+    {"Move", tooLong, "table.move({}, 1, 1 << 60, 2)"},
+    {"Insert", tooLong, "table.insert(endless(), 1, 0)"},
+    {"Remove", tooLong, "table.remove(endless(), 1)"},
+    {"InsertIntoSparseTable", tooLong,
+     "s = '' for i = 0, 50 do s = s .. '[' .. (1 << i) .. '] = 0,' end "
+     "table.insert(load('return {' .. s .. '}')(), 1, 0)"},
+    {"Concat", tooLong, "table.concat(endless(function() return '' end))"},
+    {"Unpack", tooLong, "for _ = 1, 100 do table.unpack(chained{}, 1, 9e5) end"},
+    {"SortLyingLength", tooLong, "table.sort(endless(rawlen))"},
+    {"SortLongTexts", tooLong, "table.sort(times(1e4, long'\\0'))"},
+    {"EndlessReader", tooLong, "while true do load(math.random) end"},
+    {"SlowToCompile", tooLong, "load(('x = a' .. (' or a'):rep(6e4) .. ' '):rep(40))"},
+    {"EndlessPath", tooLong, "package.path = ('?;'):rep(5e6) require 'x'"},
+    {"Recursion", "stack overflow", "function f() return 1 + f() end f()"},
+    {"RecursionInGsub", tooDeep, "function f() return ('x'):gsub('x', f) end f()"},
+    {"RecursionInFormat", tooDeep,
+     "t = setmetatable({}, {__tostring = function() return ('%s'):format(t) end}) tostring(t)"},
+    {"RecursionInCoroutines", "stack overflow",
+     "function f() error(select(2, coroutine.resume(coroutine.create(f))), 0) end f()"},
+    {"SameTextOverAndOver", tooLarge, "info = {tags = times(1e6, long'x')}"},
+    {"SameTableOverAndOver", tooLarge,
+     "settings = times(1e4, {type = 'table', name = 'n', values = times(1e4, {text = 't', value = 1})})"},
+    {"StandardInput", "bad argument #1 to 'dofile'", "dofile()"},
+    {"Device", "cannot open /dev/zero", "dofile('/dev/zero')"},
+    {"Pipe", "cannot open pipe", "assert(loadfile('pipe'))"},
+    {"PipeAsModule", "module 'pipe' not found", "package.path = '?' package.searchpath('pipe', '?') require 'pipe'"},
+    {"BinaryChunk", binary, "assert(load(string.dump(spin), 'chunk', 'b'))"},
+    {"BinaryFile", binary, "assert(loadfile('binary', 'b'))"},
+    {"BinaryModule", binary, "package.path = '?' require 'binary'"},
+    {"Write", absent, "(io or package.loaded.io).open('canary', 'w')"},
+    {"Debug", "module 'debug' not found", "(debug or require 'debug').sethook()"},
+    {"Delete", absent, "require('os').remove('canary')"},
+    {"Rename", absent, "os.rename('canary', 'gone')"},
+    {"Execute", absent, "os.execute('rm canary')"},
+    {"Exit", absent, "(os.exit or os.setlocale or os.tmpname)()"},
+    {"NativeCode", absent, "(package.loadlib or package.searchers[3] or package.searchers[4])('libc.so.6', 'abort')"},
+};
+// clang-format on
+
+class HostileScript : public Scripts, public testing::WithParamInterface<Attack> {};
+
+TEST_P(HostileScript, FailsSoonAndHarmsNothing)
+{
+    writeTree(".", {{"canary", "alive"}, {"binary", LUA_SIGNATURE}});
+    run("mkfifo", {"pipe"});
+
+    const std::unique_ptr<QThread> reader(QThread::create([this] {
+        EXPECT_FALSE(read(QByteArray(prelude) + ';' + GetParam().source));
+        EXPECT_LT(platform::threadProcessorTime(), 2s);
+    }));
+    constexpr uint stackOfAThreadOnWindows = 1024 * 1024;
+    reader->setStackSize(stackOfAThreadOnWindows);
+    reader->start();
+    reader->wait();
+
+    // On a slow machine, the time may run out before another bound is reached.
+    EXPECT_TRUE(timesLogged(tooLong) > 0 || logged(GetParam().logLine));
+    EXPECT_EQ(readFile("canary"), "alive");
+    EXPECT_TRUE(readData("info = {name = 'Next'}"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, HostileScript, testing::ValuesIn(attacks),
+                         [](const auto& attack) { return attack.param.name; });
+
+class OrdinaryScript : public Scripts {
+protected:
+    /// Runs a script that reports calls with `try`, both confined and in a plain Lua state.
+    void expectUsualBehaviour(const QByteArray& calls)
+    {
+        const QByteArray source = R"(
+            report = {}
+            function show(value)
+                if type(value) ~= "table" then return ("%q"):format(tostring(value):gsub("^function.*", "")) end
+                local shown = "{"
+                for i = 0, 6 do shown = shown .. show(rawget(value, i)) end
+                return shown
+            end
+            function try(...)
+                local results = table.pack(pcall(function(f, ...) return f(...) end, ...))
+                local line = #report .. ":"
+                for i = 1, results.n do line = line .. " " .. show(results[i]) end
+                report[#report + 1] = line
+            end
+            function data() return {info = {description = table.concat(report, "\n")}} end
+        )" + calls;
+        ASSERT_TRUE(read(source));
+
+        const std::unique_ptr<lua_State, decltype(&lua_close)> plain(luaL_newstate(), lua_close);
+        luaL_openlibs(plain.get());
+        ASSERT_FALSE(luaL_dofile(plain.get(), qPrintable(folder + "mod.lua")));
+        ASSERT_FALSE(luaL_dostring(plain.get(), "return data().info.description"));
+        const QStringList usual = QString(lua_tolstring(plain.get(), -1, nullptr)).split('\n');
+        const QStringList confined = record.description.split('\n');
+        ASSERT_EQ(confined.size(), usual.size());
+        for (qsizetype line = 0; line < usual.size(); ++line)
+            ASSERT_EQ(confined[line], usual[line]);
+    }
+};
+
+TEST_F(OrdinaryScript, SeesPatternsBehaveAsUsual)
+{
+    const QByteArray calls = R"lua(
+        local seed = %SEED%
+        local function pick(list)
+            seed = (seed * 1103515245 + 12345) % (1 << 31)
+            return list[(seed >> 8) % #list + 1]
+        end
+        local function join(list)
+            local text = ""
+            for _ = 1, pick{0, 1, 2, 2, 3, 3, 4, 6} do text = text .. pick(list) end
+            return text
+        end
+        local function all(...)
+            local found = ""
+            for a, b in string.gmatch(...) do found = found .. a .. "," .. tostring(b) .. ";" end
+            return found
+        end
+        local bytes = {"a", "a", "ab", "b", "B", "1", " ", "(", ")", "]", "-", "^", "%", "\0", "ü", "."}
+        local items = {"a", "b", ".", ".", "*", "+", "-", "?", "^", "$", "(", ")", "()", "(.)", "(a*)", "(.-)", "%",
+            "%1", "%2", "%0", "%a", "%A", "%d", "%s", "%w+", "%p", "%l", "%u", "%x", "%c", "%g", "%z", "%.", "%b()",
+            "%b", "%baa", "%f[%w]", "%f[^a]", "%f", "[", "]", "[^", "[a-c]", "[^%s]", "[]]", "[a-]", "[%]-]", "\0"}
+        local replacements = {"", "x", "<%0>", "%1", "%2%1", "%%", "%", "%x", 7, {a = "A", b = false, [1] = 1, B = {}},
+            function(a, b) return b end, string.upper, true}
+        for _ = 1, 500 do
+            local subject, pattern = join(bytes), join(items)
+            try(string.find, subject, pattern, pick{1, 1, 0, 2, -2, -9, 5, math.mininteger}, pick{false, false, true})
+            try(string.match, subject, pattern, pick{1, 1, 3, -1})
+            try(all, subject, pattern)
+            try(string.gsub, subject, pattern, pick(replacements), pick{99, 99, 1, 0})
+        end
+        try(string.match, ("a"):rep(300), ("a?"):rep(300))
+        try(string.match, "a", ("()"):rep(33))
+    )lua";
+    for (int seed = 1; seed <= 10; ++seed)
+        expectUsualBehaviour(QByteArray(calls).replace("%SEED%", QByteArray::number(seed)));
+}
+
+TEST_F(OrdinaryScript, SeesTheOtherGuardedFunctionsBehaveAsUsual)
+{
+    writeTree(".", {{"module.lua", "return x, coroutine.isyieldable() and coroutine.yield(1)"},
+                    {"broken.lua", "="}});
+    expectUsualBehaviour(R"lua(
+        for _, mt in ipairs{false, {}, {__index = {[4] = 9}, __len = function() return 4 end}} do
+            local function on(f, ...)
+                local t = setmetatable({3, 1, 2}, mt or nil)
+                try(f, t, ...)
+                try(show, t)
+            end
+            on(table.insert, 5) on(table.insert, 2, 5) on(table.insert, 9, 5) on(table.remove) on(table.remove, 1)
+            on(table.concat, "-") on(table.concat, "-", 2, 5) on(table.unpack) on(table.unpack, 2, 5)
+            on(table.sort) on(table.sort, function(a, b) return a > b end) on(table.sort, 1)
+            on(table.move, 1, 3, 2) on(table.move, 2, 4, 1) on(table.move, 1, 2, 2, {}) on(table.move, 3, 1, 1)
+            on(table.move, 1, 2, math.maxinteger) on(table.move, -1, math.maxinteger, 1)
+        end
+        try(table.sort) try(table.sort, {1, "a"}) try(table.concat, nil) try(table.unpack, {})
+        try(string.rep, "ab", 3, "-") try(string.rep, "", 3, "-") try(string.rep, "", 3) try(string.rep, "a")
+
+        local pieces = ("return 1 + 2"):gmatch(".")
+        try(load(pieces)) try(load("return x", "name", "t", {x = 1})) try(load, "=") try(load, "=", "=name")
+        try(load, function() error("no", 0) end) try(load, true)
+        try(dofile, "module.lua") try(loadfile("module.lua", "t", {x = 2, coroutine = coroutine}))
+        try(coroutine.wrap(dofile), "module.lua") try(loadfile, "broken.lua") try(dofile, "broken.lua")
+        try(package.searchpath, "a.b", "?.x;;?/?") try(package.searchpath, "module", "?.x;?.lua")
+        package.path = "?.lua"
+        package.preload.early = function(name) return name end
+        try(require, "early") try(require, "module") try(require, "broken")
+
+        try(xpcall, error, string.upper, "message") try(xpcall, math.max, error, 1, 2) try(xpcall, error)
+        try(coroutine.wrap(function() return xpcall(coroutine.yield, error, 1) end)) try(coroutine.create)
+        try(setmetatable, setmetatable({}, {__metatable = 1}), {}) try(setmetatable, 1, {}) try(setmetatable, {})
+
+        local finalized = {}
+        local mt = {__gc = function(t) finalized[#finalized + 1] = t[1] end}
+        local kept = setmetatable({"kept"}, mt)
+        for i = 1, 3 do setmetatable(setmetatable({i}, mt), mt) end
+        collectgarbage()
+        try(table.unpack, finalized) try(rawequal, getmetatable(kept), mt) try(type, mt.__gc)
+        try(bit32.band, 6, 3) try(utf8.char, 252) try(os.difftime, 2, 1) try(os.date, "!%Y", 0)
+    )lua");
+}
+
+TEST_F(OrdinaryScript, MayRequireALargeModule)
+{
+    QByteArray module = "return {\n";
+    for (int index = 0; index < 20'000; ++index)
+        module += "{name = 'vehicle " + QByteArray::number(index) + "', size = {1.5, 2, 3}},\n";
+    writeFile(game + "res/config/vehicles.lua", module + "}");
+    ASSERT_TRUE(read(R"(
+        local numbers = {}
+        for _, vehicle in ipairs(require "vehicles") do table.insert(numbers, tonumber(vehicle.name:match("%d+"))) end
+        function data() return {info = {minorVersion = math.max(table.unpack(numbers))}} end)"));
+    EXPECT_EQ(record.minorVersion, 19'999);
+}
+
+TEST_F(OrdinaryScript, IsNotChargedForTheTimeThatItCouldNotRun)
+{
+    lua::Budget budget;
+    const std::unique_ptr<lua_State, decltype(&lua_close)> state(budget.newState(), lua_close);
+    lua_register(state.get(), "suspend", [](lua_State*) {
+        QThread::sleep(1);
+        return 0;
+    });
+    EXPECT_FALSE(luaL_dostring(state.get(), "suspend() for i = 1, 10000 do end"));
+}
+
+} // namespace
+} // namespace qorda::test
