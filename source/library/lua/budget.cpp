@@ -54,6 +54,8 @@ std::size_t bytesInArguments(lua_State* state)
 lua_State* Budget::newState()
 {
     m_state = lua_newstate(allocate, this);
+    if (m_state)
+        lua_gc(m_state, LUA_GCSTOP, 0);
     renew(0);
     return m_state;
 }
@@ -112,16 +114,18 @@ void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size
     // For a new block, Lua passes the type of the object in place of a size.
     const bool isString = !block && oldSize == LUA_TSTRING;
     const std::size_t held = block ? oldSize : 0;
-    if (size > held && !self.grants(size, size - held, isString))
-        return nullptr;
 
     void* resized = nullptr;
     if (size == 0)
         std::free(block);
-    else
+    else if (size <= held || self.grants(size, size - held, isString))
         resized = block ? std::realloc(block, size) : std::malloc(size);
+
+    // Lua answers a refusal with a collection.
     if (resized || size == 0)
         self.m_memory += size - held;
+    else
+        self.m_collector.prepare();
     return resized;
 }
 
@@ -155,6 +159,7 @@ void Budget::onEvent(lua_State* state, lua_Debug* event)
     else if (!self.isCheckDue(lua_gethookcount(state)) && !self.m_failure)
         return;
     self.check(state);
+    self.m_collector.collectIfDue(state);
 }
 
 void Budget::inspectCall(lua_State* state)

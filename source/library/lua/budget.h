@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/lua/api.h"
+#include "library/lua/collector.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,6 +37,8 @@ public:
     /// Calls `create`, which makes a coroutine, so that the coroutine is bound too.
     int createCoroutine(lua_State* state, lua_CFunction create);
 
+    Collector& collector() { return m_collector; }
+
 private:
     static void* allocate(void* budget, void* block, std::size_t oldSize, std::size_t size);
     static void onEvent(lua_State* state, lua_Debug* event);
@@ -51,6 +53,7 @@ private:
     static constexpr int longestStride = 256;
 
     lua_State* m_state = nullptr;
+    Collector m_collector;
     const char* m_failure = nullptr;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     std::chrono::nanoseconds m_processorTimeAtStart{};

@@ -25,6 +25,7 @@ bool loadScript(lua_State* state, const char* file, const std::optional<std::str
 
 // The parts of `openConfinedLibraries`.
 void confineLoaders(lua_State* state, const QString& gameFolder, const QString& modFolder);
+void confineMetatables(lua_State* state);
 void confineStrings(lua_State* state);
 void confineTables(lua_State* state);
 

@@ -30,6 +30,13 @@ constexpr const char* prelude = R"(
     function times(count, value) local t = {} for i = 1, count do t[i] = value end return t end
     function endless(index) return setmetatable({}, {__len = function() return 1 << 30 end, __index = index}) end
     function chained(t) for _ = 1, 1900 do t = setmetatable({}, {__index = t}) end return t end
+    function weakChain()
+        local keys, mt = {}, {}
+        for i = 1, 1e5 do local j = math.random(i) keys[i] = keys[j] keys[j] = {} end
+        chain, first = setmetatable({}, mt), keys[1]
+        for i = 2, #keys do chain[keys[i - 1]] = keys[i] end
+        mt.__mode = "k"
+    end
     function long(byte) return byte:rep(1000):rep(10000) end
 )";
 
@@ -54,6 +61,9 @@ constexpr Attack attacks[] = {
     {"LoopOfCollections", tooLong,
      "t = {} for i = 1, 5e5 do t[i] = {} end collectgarbage('setpause', 0) collectgarbage('setstepmul', 1 << 30) "
      "while true do local garbage = {} end"},
+    {"WeakChain", tooLong, "weakChain() while true do local garbage = {} end"},
+    {"WeakChainCollected", tooLong, "weakChain() collectgarbage() spin()"},
+    {"WeakChainOutOfMemory", noMemory, "collectgarbage('stop') weakChain() local s = long'x' s = s .. s"},
     {"MemoryBomb", noMemory, "s = long'x' t = {} for i = 1, 14 do t[i] = s .. i end"},
     {"CaughtMemoryBomb", tooLong, "while true do pcall(function() while true do t = {t} end end) end"},
     {"Doubling", noMemory, "s = 'x' while true do s = s .. s end"},
@@ -244,6 +254,11 @@ TEST_F(OrdinaryScript, SeesTheOtherGuardedFunctionsBehaveAsUsual)
         for i = 1, 3 do setmetatable(setmetatable({i}, mt), mt) end
         collectgarbage()
         try(table.unpack, finalized) try(rawequal, getmetatable(kept), mt) try(type, mt.__gc)
+        local weak = setmetatable({[{}] = 1}, {__mode = "k"})
+        for _, option in ipairs{"stop", "isrunning", "restart", "isrunning", "collect", "setpause", "unknown"} do
+            try(collectgarbage, option, 200)
+        end
+        try(next, weak)
         try(bit32.band, 6, 3) try(utf8.char, 252) try(os.difftime, 2, 1) try(os.date, "!%Y", 0)
     )lua");
 }
@@ -259,6 +274,14 @@ TEST_F(OrdinaryScript, MayRequireALargeModule)
         for _, vehicle in ipairs(require "vehicles") do table.insert(numbers, tonumber(vehicle.name:match("%d+"))) end
         function data() return {info = {minorVersion = math.max(table.unpack(numbers))}} end)"));
     EXPECT_EQ(record.minorVersion, 19'999);
+}
+
+TEST_F(OrdinaryScript, HasItsGarbageCollected)
+{
+    EXPECT_TRUE(read(R"(
+        for i = 1, 1000 do local garbage = ("0123456789"):rep(1000) end
+        assert(collectgarbage("count") < 4000)
+        function data() return {} end)"));
 }
 
 TEST_F(OrdinaryScript, IsNotChargedForTheTimeThatItCouldNotRun)

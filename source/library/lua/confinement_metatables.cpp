@@ -1,0 +1,113 @@
+#include "library/lua/budget.h"
+#include "library/lua/confinement.h"
+
+namespace qorda::lua {
+namespace {
+
+// Names in the registry: the table of the wardens by their objects, and the wardens' metatable.
+constexpr const char* wardens = "qorda.wardens";
+constexpr const char* wardenType = "qorda.warden";
+
+// Lua calls no hook in a finalizer, but it does in a coroutine that a finalizer resumes.
+int finalize(lua_State* state)
+{
+    Budget& budget = Budget::of(state);
+    lua_rawgeti(state, 1, 1);
+    if (budget.failure() || luaL_getmetafield(state, 2, "__gc") != LUA_TFUNCTION)
+        return 0;
+
+    budget.createCoroutine(state, [](lua_State* creator) { return lua_newthread(creator) ? 1 : 0; });
+    lua_State* coroutine = lua_tothread(state, -1);
+    lua_pushvalue(state, 3);
+    lua_pushvalue(state, 2);
+    lua_xmove(state, coroutine, 2);
+    const int status = lua_resume(coroutine, state, 1);
+    // The collection goes on, and the finalizer may have made a table weak again.
+    budget.collector().prepare();
+    if (status == LUA_OK || status == LUA_YIELD)
+        return 0;
+    lua_xmove(coroutine, state, 1);
+    return lua_error(state);
+}
+
+// A warden dies with its object and is finalized in its stead.
+void appointWarden(lua_State* state, int object)
+{
+    if (lua_getfield(state, LUA_REGISTRYINDEX, wardens) == LUA_TNIL) {
+        pushWeakKeyedTable(state);
+        lua_pushvalue(state, -1);
+        lua_setfield(state, LUA_REGISTRYINDEX, wardens);
+    }
+    lua_pushvalue(state, object);
+    if (lua_rawget(state, -2) != LUA_TNIL)
+        return;
+
+    lua_pushvalue(state, object);
+    lua_createtable(state, 1, 0);
+    lua_pushvalue(state, object);
+    lua_rawseti(state, -2, 1);
+    luaL_newmetatable(state, wardenType);
+    lua_pushcfunction(state, finalize);
+    lua_setfield(state, -2, "__gc");
+    lua_setmetatable(state, -2);
+    lua_rawset(state, -4);
+}
+
+int setmetatable(lua_State* state)
+{
+    if (!lua_istable(state, 1) || !lua_istable(state, 2))
+        return callOriginal(state);
+    if (luaL_getmetafield(state, 1, "__metatable") != LUA_TNIL)
+        return luaL_error(state, "cannot change a protected metatable");
+
+    constexpr int key = 3;
+    constexpr int finalizer = 4;
+    lua_settop(state, 2);
+    Budget::of(state).collector().watch(state, 2);
+    lua_pushliteral(state, "__gc");
+    lua_pushvalue(state, key);
+    const bool hasFinalizer = lua_rawget(state, 2) != LUA_TNIL;
+
+    // Lua only finalizes an object whose metatable had a finalizer at the moment when it was set.
+    if (hasFinalizer) {
+        lua_pushvalue(state, key);
+        lua_pushnil(state);
+        lua_rawset(state, 2);
+    }
+    lua_pushvalue(state, 2);
+    lua_setmetatable(state, 1);
+    if (hasFinalizer) {
+        lua_settop(state, finalizer);
+        lua_rawset(state, 2);
+        appointWarden(state, 1);
+    }
+    lua_settop(state, 1);
+    return 1;
+}
+
+int collectgarbage(lua_State* state)
+{
+    Collector& collector = Budget::of(state).collector();
+    const std::string_view option = luaL_optstring(state, 1, "collect");
+    if (option == "collect" || option == "step")
+        collector.collect(state);
+    else if (option == "stop" || option == "restart")
+        collector.isRunning = option == "restart";
+    else if (option != "isrunning")
+        return callOriginal(state);
+
+    if (option == "step" || option == "isrunning")
+        lua_pushboolean(state, option == "step" || collector.isRunning);
+    else
+        lua_pushinteger(state, 0);
+    return 1;
+}
+
+} // namespace
+
+void confineMetatables(lua_State* state)
+{
+    replaceFunctions(state, "_G", {{"collectgarbage", collectgarbage}, {"setmetatable", setmetatable}});
+}
+
+} // namespace qorda::lua
