@@ -51,6 +51,8 @@ struct Response {
     QString error;       ///< Why the transfer did not complete.
 
     bool succeeded() const { return completed && status >= 200 && status < 300; }
+    /// For the log: the status, or why there is no whole answer.
+    QString outcome() const { return completed ? "status " + QString::number(status) : error; }
 };
 
 Response head(const Request& request);

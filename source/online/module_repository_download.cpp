@@ -19,6 +19,9 @@ namespace {
 constexpr int notFound = 404;
 constexpr int tooManyRequests = 429;
 
+/// Holds an archive until it is whole, in the download folder since that may be a link to another volume.
+const QString unfinishedName = "qorda-download.part";
+
 /// Held from a download's first status text until its archive is in the work queue.
 std::mutex downloadMutex;
 
@@ -60,8 +63,7 @@ public:
         if (length != 0)
             log("Content-Length: ", misc::printSize(length));
 
-        // Outside the download folder, where no name from an index can clash with it.
-        const QString unfinished = game.qorda() + "download.part";
+        const QString unfinished = game.downloads() + unfinishedName;
         const http::Response response = transfer(unfinished, length);
         if (response.succeeded() && response.received > 0 && putInPlace(unfinished, archive)) {
             log("download complete");
@@ -111,7 +113,8 @@ private:
             }
         }
         const QString name = files::name(m_file.filename).section(u':', -1);
-        return files::isPlainName(name) ? files::storableName(name) : defaultName;
+        return files::isPlainName(name) && !clash(name, unfinishedName) ? files::storableName(name)
+                                                                        : defaultName;
     }
 
     http::Response transfer(const QString& target, qint64 expectedLength) const
@@ -129,8 +132,7 @@ private:
         http::Response response = http::getToFile({.url = m_file.url, .progress = showProgress}, target);
         if (!response.succeeded()) {
             log("Error: download failed {", m_file.url, "}");
-            debugger::add("          ",
-                          response.completed ? "status " + QString::number(response.status) : response.error);
+            debugger::add("          ", response.outcome());
         }
         return response;
     }

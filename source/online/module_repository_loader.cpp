@@ -32,6 +32,12 @@ constexpr qint64 largestIndex = qint64{256} * 1024 * 1024;
 std::mutex loaderMutex;
 std::stop_source latestLoader;
 
+/// Keeps a loader from storing an index while the cache is being cleared.
+std::mutex cacheMutex;
+
+/// What a transfer has left in the cache file.
+enum class Fetched { nothing, errorPage, document };
+
 QString builtInAddress()
 {
     return deployment::values().homeServer + "/repository/";
@@ -127,6 +133,19 @@ std::optional<repo_mods> readModIndexFile(const QString& file, const QString& en
     return readModIndex(parsed->root->toObject());
 }
 
+/// Other error pages give themselves away when they are parsed, but any object passes for an index.
+bool isErrorInDisguise(const http::Response& response, const QString& file)
+{
+    return !response.succeeded() && json::parseFile(file).root.value_or(QJsonValue()).isObject();
+}
+
+void stopLoader()
+{
+    const std::scoped_lock lock(repoMutex);
+    std::exchange(latestLoader, {}).request_stop();
+    reposLoaded.clear();
+}
+
 /// One load of all repositories.
 class Loader {
 public:
@@ -145,7 +164,7 @@ public:
     }
 
 private:
-    /// Everything that others can see of a loader happens in here. `init` stops it under the same lock, so
+    /// Everything that others can see of a loader happens in here. It is stopped under the same lock, so
     /// nothing slips through afterwards.
     void unlessStopped(const std::function<void()>& change) const
     {
@@ -189,7 +208,7 @@ private:
     bool loadRepository(repoEntry& entry) const
     {
         debugger::add("repository::loadRepository() ", entry.url);
-        if (updateAvailable || !downloadRepository(entry.url))
+        if (updateAvailable || downloadRepository(entry.url) == Fetched::nothing)
             return false;
         const auto index = readMainIndexFile(getRepoFile(entry.url));
         if (!index)
@@ -230,13 +249,20 @@ private:
     bool loadRepositoryMods(const QString& address, const QString& enc) const
     {
         debugger::add("repository::loadRepositoryMods() ", address);
-        if (!files::size(getRepoFile(address))) {
+        const QString cache = getRepoFile(address);
+        Fetched fetched = Fetched::document;
+        if (!files::size(cache)) {
             debugger::add("repository::loadRepositoryMods() - download: ", address);
-            if (!downloadRepository(address))
-                return false;
+            fetched = downloadRepository(address);
         }
-        auto content = readModIndexFile(getRepoFile(address), enc);
-        if (!content)
+        if (fetched == Fetched::nothing)
+            return false;
+
+        auto content = readModIndexFile(cache, enc);
+        // Kept, it would stand in for the index long after the server has recovered.
+        if (fetched == Fetched::errorPage)
+            files::remove(cache);
+        if (!content || fetched == Fetched::errorPage)
             return false;
 
         const auto index = std::make_shared<LoadedIndex>(address, std::move(*content));
@@ -248,7 +274,7 @@ private:
         return true;
     }
 
-    bool downloadRepository(const QString& address) const
+    Fetched downloadRepository(const QString& address) const
     {
         debugger::add("repository::downloadRepository(", address, ")");
         QElapsedTimer timer;
@@ -258,16 +284,21 @@ private:
         const QString temporary = cache + ".tmp";
         const http::Response response =
             http::getToFile({.url = address, .sizeLimit = largestIndex, .stop = m_stop}, temporary);
-        // Whatever the status: an error page is rejected when it is parsed.
-        if (response.completed && files::replaceWith(cache, temporary)) {
+        if (response.completed && !isErrorInDisguise(response, temporary) && store(cache, temporary)) {
             debugger::add("repository::downloadRepository() - download successfull (", timer.elapsed(),
                           " ms)");
-            return true;
+            return response.succeeded() ? Fetched::document : Fetched::errorPage;
         }
         files::remove(temporary);
         debugger::add("repository::downloadRepository() - ERROR: failed to download repository");
-        debugger::add("          ", response.error);
-        return false;
+        debugger::add("          ", response.outcome());
+        return Fetched::nothing;
+    }
+
+    bool store(const QString& cache, const QString& temporary) const
+    {
+        const std::scoped_lock lock(cacheMutex);
+        return !m_stop.stop_requested() && files::replaceWith(cache, temporary);
     }
 
     std::stop_token m_stop;
@@ -289,14 +320,15 @@ void prepareFolders()
 void init()
 {
     debugger::add("repository::init()");
-    const std::scoped_lock lock(repoMutex);
-    std::exchange(latestLoader, {}).request_stop();
-    reposLoaded.clear();
+    stopLoader();
     threads::start([loader = Loader(latestLoader.get_token())] { loader.loadThread(); });
 }
 
 void clearCache()
 {
+    // First, or what it is fetching now would pass for fresh.
+    stopLoader();
+    const std::scoped_lock lock(cacheMutex);
     for (const QString& name : files::list(cacheFolder, platform::EntryKind::file).value_or(QStringList())) {
         if (files::extension(name) == "json")
             files::remove(cacheFolder + name);

@@ -31,7 +31,7 @@ QSet<QString> thumbLoading;
 
 /// The request whose picture is wanted. Window thread only.
 struct {
-    QString address;
+    Request request;
     std::function<void(const QImage&)> show;
 } thumbLatest;
 
@@ -49,8 +49,12 @@ std::optional<Request> takeRequest()
 QImage downloadThumbnail(const QString& address, const QString& file)
 {
     misc::CreateDirectory(file.chopped(files::name(file).size()));
-    http::getToFile({.url = address, .sizeLimit = largestThumbnail}, file);
-    if (!files::hasContent(file)) {
+    // The first half of a JPEG file decodes, so one cut off by the end of the program must not be in the
+    // cache.
+    const QString temporary = file + ".tmp";
+    http::getToFile({.url = address, .sizeLimit = largestThumbnail}, temporary);
+    if (!files::hasContent(temporary) || !files::replaceWith(file, temporary)) {
+        files::remove(temporary);
         debugger::add("repository::thumbnailThread() - ERROR: download failed: {", address, "} -> {", file,
                       "}");
         return {};
@@ -84,6 +88,17 @@ QImage findThumbnail(const QString& address)
     return image;
 }
 
+void showIfWanted(const Request& served, const QImage& image)
+{
+    const auto [wanted, show] = thumbLatest;
+    if (served.address != wanted.address || image.isNull())
+        return;
+    if (served.width == wanted.width)
+        show(image);
+    else
+        requestThumbnail(wanted.address, wanted.width, show);
+}
+
 void thumbnailThread()
 {
     const auto request = takeRequest();
@@ -96,10 +111,7 @@ void thumbnailThread()
 
     const std::scoped_lock lock(thumbMutex);
     thumbLoading.remove(request->address);
-    windowThread::post([address = request->address, fitted] {
-        if (address == thumbLatest.address && !fitted.isNull())
-            thumbLatest.show(fitted);
-    });
+    windowThread::post([served = *request, fitted] { showIfWanted(served, fitted); });
 }
 
 QString extensionOf(const QString& address)
@@ -112,7 +124,7 @@ QString extensionOf(const QString& address)
 
 void requestThumbnail(const QString& address, int width, std::function<void(const QImage&)> show)
 {
-    thumbLatest = {address, std::move(show)};
+    thumbLatest = {{address, width}, std::move(show)};
     const std::scoped_lock lock(thumbMutex);
     thumbQueue.append({address, width});
     threads::start(thumbnailThread);
