@@ -60,6 +60,37 @@ std::optional<int> runSevenZip(const char* procedure, const QStringList& argumen
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+/// Switches that leave out the links, devices and pipes below a folder of `parent`. 7-Zip would wait for ever
+/// on a pipe, and refuses to extract a zip with a link that leads outside.
+QStringList exclusions(const platform::Path& parent, const platform::Path& folder)
+{
+    QStringList switches;
+    for (const auto& entry :
+         platform::listFolder(parent / folder).value_or(std::vector<platform::FolderEntry>())) {
+        if (entry.isLink || entry.kind == platform::EntryKind::other)
+            switches.append("-x!" + files::fromPath(folder / entry.name));
+        else if (entry.kind == platform::EntryKind::folder)
+            switches.append(exclusions(parent, folder / entry.name));
+    }
+    return switches;
+}
+
+bool packFolder(const QString& zip, const QString& source)
+{
+    // Of a link 7-Zip would pack only the link, so it gets the folder behind it, which is renamed in the zip.
+    const QFileInfo real(QFileInfo(source).canonicalFilePath());
+    const auto run = [&](const QStringList& command, const QStringList& names) {
+        const QStringList arguments = QStringList(command)
+                                      << "-tzip" << commonSwitches << endOfSwitches << zip << names;
+        return runSevenZip("archive::pack()", arguments, real.path()) == 0;
+    };
+
+    const QString name = misc::getFolderName(source);
+    const QStringList leftOut = exclusions(files::toPath(real.path()), files::toPath(real.fileName()));
+    return !real.fileName().isEmpty() && run(QStringList{"a"} << leftOut, {real.fileName()}) &&
+           (real.fileName() == name || run({"rn"}, {real.fileName(), name}));
+}
+
 } // namespace
 
 bool extract(const QString& archive, const QString& target)
@@ -90,16 +121,12 @@ bool pack(const QString& archive, const QString& source)
         return false;
     }
 
-    const QString name = misc::getFolderName(source);
-    const QString parent = misc::path(source).chopped(name.size() + 1);
     const QString unfinished = absolute(archive) + unfinishedSuffix;
     // 7-Zip would add to an archive that is there.
     if (!files::remove(unfinished))
         return false;
 
-    const QStringList arguments = QStringList{"a", "-tzip"} << commonSwitches << endOfSwitches << unfinished
-                                                            << name;
-    if (runSevenZip("archive::pack()", arguments, parent) == 0 && files::replaceWith(archive, unfinished))
+    if (packFolder(unfinished, source) && files::replaceWith(archive, unfinished))
         return true;
     files::remove(unfinished);
     return false;

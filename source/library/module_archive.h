@@ -10,10 +10,12 @@ namespace qorda::archive {
 /// part of the archive in `target`.
 [[nodiscard]] bool extract(const QString& archive, const QString& target);
 
-/// Makes a zip whose single top-level entry is the folder `source`. It has its name only once it is whole.
+/// Makes a zip whose single top-level entry is the folder `source`, which may be a link to one. Of what is in
+/// it, only what `extract` can give back is packed. The zip has its name only once it is whole.
 [[nodiscard]] bool pack(const QString& archive, const QString& source);
 
-/// What is appended to a zip's name while it is being packed.
-inline constexpr QLatin1String unfinishedSuffix(".part");
+/// What is appended to a zip's name while it is being packed. Such files are cleared away, so it must not be
+/// what a browser appends to a download.
+inline constexpr QLatin1String unfinishedSuffix(".qorda-part");
 
 } // namespace qorda::archive

@@ -148,7 +148,7 @@ bool isInstalled(const QString& id);
 /// Whether an installed mod came from, or belongs to, that item of a repository source.
 bool isInstalledByRemote(const QString& source, qint64 id);
 
-/// Empties the model.
+/// Empties the model and clears `libraryLoaded`.
 void freeAll();
 
 } // namespace qorda::mods

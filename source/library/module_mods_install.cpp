@@ -120,7 +120,9 @@ bool backUpReplacedMod(const Job& job, const QString& id)
     // A folder that was put there since the load is about to be replaced just the same.
     mod unlisted{.vlm_id = id, .aux = {.type = "mod"}};
     fillInfoFromID(unlisted);
-    return backUpIfAsked("before_update", job, job.mods.value(id, unlisted));
+    const mod listed = job.mods.value(id, unlisted);
+    const bool shadowsDlc = listed.aux.type != unlisted.aux.type && files::isFolder(job.game.mods() + id);
+    return backUpIfAsked("before_update", job, shadowsDlc ? unlisted : listed);
 }
 
 bool carryOverSettings(const QString& installedFolder, const platform::Path& newFolder)

@@ -18,6 +18,14 @@ namespace {
 /// The type of each mod that has a folder, by its key.
 using FoundMods = QMap<QString, QString>;
 
+void clearAwayInterruptedInstalls(const GameFolder& game)
+{
+    finishInterruptedSwaps(game);
+    for (const QString& name :
+         files::list(game.installs(), platform::EntryKind::folder).value_or(QStringList()))
+        files::remove(game.installs() + name);
+}
+
 QStringList scanFolder(const char* title, const QString& folder)
 {
     debugger::add("mods::loadList() - scan ", title, " folder {", folder, "}");
@@ -140,7 +148,7 @@ void doLoad(const Job& job)
     job.commit([](Model&) { libraryLoaded.clear(); });
     windowMain::progressMod(0, locale::get("progress", "load"));
 
-    finishInterruptedSwaps(job.game);
+    clearAwayInterruptedInstalls(job.game);
     Model loaded = job.mods;
     mergeCache(job.game, loaded);
     const FoundMods found = scan(job.game);

@@ -1,6 +1,7 @@
 #include "library/module_mods_model.h"
 
 #include "foundation/module_debugger.h"
+#include "library/module_mods_cache.h"
 #include "repository/module_repository.h"
 
 #include <QSet>
@@ -107,6 +108,8 @@ void freeAll()
 {
     debugger::add("mods::freeAll()");
     const std::scoped_lock lock(modsMutex);
+    // An empty model that passed for loaded would be saved over the cache.
+    libraryLoaded.clear();
     mods.clear();
     remoteIds.reset();
 }

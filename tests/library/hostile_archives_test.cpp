@@ -1,0 +1,156 @@
+#include "foundation/files.h"
+#include "library/forged_archives.h"
+#include "library/library_test.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace qorda::test {
+namespace {
+
+using testing::AnyOf;
+using testing::IsEmpty;
+using Kind = ForgedEntry::Kind;
+
+class HostileArchive : public LibraryTest {
+protected:
+    HostileArchive()
+    {
+        writeFile(canary, "untouched");
+        writeFile(backups + "precious.zip", "a backup");
+        addMod("good_neighbour_1", modFiles("Neighbour"));
+        dropPrivileges();
+        loadLibrary();
+    }
+
+    /// Installs an archive, and uninstalls what came of it, watching everything around the mod's folder.
+    QString tryOut(const QString& archive, const QString& id = "evil_mod_1")
+    {
+        const Tree before = readTree(root);
+        const QFile::Permissions permissions = QFile::permissions(canary);
+
+        QString outcome = install(archive);
+        EXPECT_EQ(mods::isInstalled(id), outcome == installed);
+        if (outcome == installed) {
+            expectPlainAndUsable(game + "mods/" + id);
+            EXPECT_EQ(uninstall(id), uninstalled);
+        }
+
+        EXPECT_EQ(readTree(root), before);
+        EXPECT_EQ(QFile::permissions(canary), permissions);
+        EXPECT_THAT(entriesOf(game + "QORDA/install"), IsEmpty());
+        return outcome;
+    }
+
+    static void expectPlainAndUsable(const QString& path)
+    {
+        SCOPED_TRACE(path.toStdString());
+        struct stat facts {};
+        ASSERT_EQ(::lstat(qPrintable(path), &facts), 0);
+        ASSERT_TRUE(S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode));
+        const mode_t needed = S_ISDIR(facts.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR;
+        EXPECT_EQ(facts.st_mode & (needed | S_ISUID | S_ISGID), needed);
+        if (S_ISDIR(facts.st_mode)) {
+            for (const QString& name : entriesOf(path))
+                expectPlainAndUsable(path + '/' + name);
+        }
+    }
+
+    const QString canary = game + "outside/canary";
+};
+
+TEST_F(HostileArchive, EntriesReachNothingOutsideTheMod)
+{
+    const QByteArray outside = QString(game + "outside").toUtf8();
+    // From the mod's folder in the work folder.
+    const QByteArray upAndOutside = "../../../../outside";
+
+    // Versions of 7-Zip differ in whether they refuse a trick or disarm it. Only some cases must install.
+    struct Case {
+        const char* trick;
+        QList<ForgedEntry> entries;
+        bool mustInstall = false;
+    };
+    const Case cases[] = {
+        {"none", {}, true},
+        {"parent folders",
+         {{"../../../outside/canary", "hit"}, {"evil_mod_1/" + upAndOutside + "/new", "hit"}}},
+        {"absolute name", {{outside + "/canary", "hit"}}},
+        {"backslashes",
+         {{R"(..\..\..\outside\canary)", "hit"}, {R"(evil_mod_1/..\..\outside\canary)", "hit"}}},
+        {"link to a folder", {{"evil_mod_1/door", outside, Kind::symbolicLink}}},
+        {"link loop", {{"evil_mod_1/a", ".", Kind::symbolicLink}, {"evil_mod_1/b", "b", Kind::symbolicLink}}},
+        {"link as settings", {{"evil_mod_1/settings.lua", outside + "/canary", Kind::symbolicLink}}},
+        {"link to a mod",
+         {{"a_mod_1", QString(game + "mods/good_neighbour_1").toUtf8(), Kind::symbolicLink}}},
+        {"write through an absolute link",
+         {{"evil_mod_1/door", outside, Kind::symbolicLink}, {"evil_mod_1/door/canary", "hit"}}},
+        {"write through a relative link",
+         {{"evil_mod_1/door", upAndOutside, Kind::symbolicLink}, {"evil_mod_1/door/canary", "hit"}}},
+        {"write through a chain of links",
+         {{"a/b/c/up", "../../..", Kind::symbolicLink},
+          {"a/b/c/up/door", "../../../outside", Kind::symbolicLink},
+          {"door/canary", "hit"}}},
+        {"write over a link",
+         {{"evil_mod_1/x", outside + "/canary", Kind::symbolicLink}, {"evil_mod_1/x", "hit"}}},
+        {"hard link", {{"evil_mod_1/x", outside + "/canary", Kind::hardLink, 0}}},
+        {"write over a hard link",
+         {{"evil_mod_1/x", "../../../outside/canary", Kind::hardLink}, {"evil_mod_1/x", "hit"}}},
+        {"pipe", {{"evil_mod_1/strings.lua", {}, Kind::pipe}}},
+        {"modes",
+         {{"evil_mod_1/", {}, Kind::folder, 0},
+          {"evil_mod_1/res/", {}, Kind::folder, 0},
+          {"evil_mod_1/res/locked", "x", Kind::file, 0},
+          {"evil_mod_1/res/mighty", "x", Kind::file, 06555}},
+         true},
+        {"repeated entry", {{"evil_mod_1/x", "first"}, {"evil_mod_1/x", "second"}}, true},
+        {"names like arguments",
+         {{"evil_mod_1/-x", "x"}, {"evil_mod_1/@x", "x"}, {"evil_mod_1/*", "x"}},
+         true},
+        {"name that is no text", {{"evil_mod_1/\xff\xfe\n", "x"}}, true},
+    };
+
+    for (const Case& hostile : cases) {
+        const auto entries =
+            hostile.entries + QList<ForgedEntry>{{"evil_mod_1/mod.lua", modFiles("Evil")["mod.lua"]}};
+        for (const auto& [name, bytes] :
+             Tree{{"evil.tar", forgeTar(entries)}, {"evil.zip", forgeZip(entries)}}.toStdMap()) {
+            SCOPED_TRACE(name.toStdString() + ": " + hostile.trick);
+            writeFile(root + name, bytes);
+            EXPECT_THAT(tryOut(root + name),
+                        AnyOf(installed, hostile.mustInstall ? installed : installFailed));
+        }
+    }
+    EXPECT_FALSE(logged("Can't open as archive") || logged("Cannot open the file as"));
+}
+
+TEST_F(HostileArchive, ItsNameIsOnlyAName)
+{
+    // A wildcard or a list file would bring this one in, and its folder would win.
+    const QString decoy = makeArchive("decoy.zip", inFolder("a_decoy_1", modFiles("Decoy")));
+    writeFile(dataFolder + "x.zip", decoy.toUtf8());
+
+    for (const QString name : {"...zip", "..zip", ".zip", "...tar.gz", R"(..\...zip)", "-x.zip", "@x.zip",
+                               "*.zip", "?ecoy.zip", "$(true); `x` 'y'.zip"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(tryOut(makeArchive(name, inFolder("evil_mod_1", modFiles("Evil")))), installed);
+    }
+    EXPECT_EQ(tryOut(makeArchive("-x_1.zip", modFiles("Switch")), "-x_1"), installed);
+    EXPECT_EQ(tryOut(makeArchive("...zip", modFiles("Nameless"))), "Mod ID not valid");
+}
+
+TEST_F(HostileArchive, OneThatCannotBeReadFailsWithoutAQuestion)
+{
+    writeTree(root + "content/evil_mod_1", modFiles("Evil"));
+    run("7z", {"a", "-psecret", root + "encrypted.zip", "."}, root + "content");
+    run("7z", {"a", "-psecret", "-mhe", root + "hidden names.7z", "."}, root + "content");
+    writeFile(root + "cut off.zip", readFile(modArchive("evil_mod_1", modFiles("Evil"))).chopped(200));
+    writeFile(root + "page.zip", "<html>Not found</html>");
+
+    for (const char* name : {"encrypted.zip", "hidden names.7z", "cut off.zip", "page.zip"})
+        EXPECT_EQ(tryOut(root + name), installFailed) << name;
+}
+
+} // namespace
+} // namespace qorda::test
