@@ -143,7 +143,11 @@ private:
         mods::waitForJobs([&](const mods::queueEntry& job) {
             return job.action == mods::Action::install && clash(job.argument, archive);
         });
-        if (!files::replaceWith(archive, unfinished))
+        // Not flushed: that would take nearly as long as a quick transfer, and the archive can be fetched
+        // again.
+        if (files::size(archive))
+            files::remove(archive);
+        if (!files::rename(unfinished, archive))
             return false;
         // Without its own meta file the mod is installed all the same, but not with another mod's.
         if (!writeMetaFile(archive, metaData()))
