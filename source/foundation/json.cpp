@@ -41,8 +41,11 @@ Parsed parse(const QByteArray& bytes)
 
 Parsed parseFile(const QString& file)
 {
-    const auto bytes = files::read(file);
-    return bytes ? parse(*bytes) : Parsed{std::nullopt, "cannot read the file"};
+    // An index can be so large that copying it takes as long as parsing it.
+    const auto bytes = platform::readFile(files::toPath(file));
+    if (!bytes)
+        return {std::nullopt, "cannot read the file"};
+    return parse(QByteArray::fromRawData(bytes->data(), std::ssize(*bytes)));
 }
 
 void read(const QJsonValue& value, QString& field)
