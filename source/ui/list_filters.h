@@ -1,0 +1,54 @@
+#pragma once
+
+#include "library/module_mods.h"
+#include "repository/module_repository_lookups.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+/// Which mods the two lists show, and in what order.
+namespace qorda {
+
+/// The words of a search field. Each must occur somewhere, in any letter case.
+class SearchWords {
+public:
+    SearchWords() = default;
+    explicit SearchWords(const QString& text);
+
+    bool match(const mods::mod& record) const;
+    bool match(const repository::mod& entry) const;
+
+private:
+    QStringList m_words;
+};
+
+namespace mods {
+
+struct Filter {
+    SearchWords words;
+    bool showHidden = false;
+    bool showVanilla = false;
+    std::optional<Origin> origin;
+};
+
+/// By name. DLCs are never listed.
+std::vector<mod> listedMods(const Filter& filter);
+
+} // namespace mods
+
+namespace repository {
+
+struct Filter {
+    SearchWords words;
+    QString type;   ///< Empty for all.
+    QString source; ///< Empty for all.
+    std::optional<bool> installed;
+};
+
+/// Newest first. Window thread only.
+std::vector<ModRef> listedMods(const Filter& filter);
+
+} // namespace repository
+} // namespace qorda

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace qorda::windowMain {
+
+void createBackupsTab();
+
+} // namespace qorda::windowMain

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace qorda::windowMain {
+
+/// The menu bar with its shortcuts.
+void createMenus();
+
+void showBackupFolder();
+
+} // namespace qorda::windowMain

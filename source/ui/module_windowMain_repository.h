@@ -1,0 +1,7 @@
+#pragma once
+
+namespace qorda::windowMain {
+
+void createRepositoryTab();
+
+} // namespace qorda::windowMain

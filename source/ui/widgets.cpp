@@ -1,0 +1,249 @@
+#include "ui/widgets.h"
+
+#include "foundation/module_images.h"
+#include "foundation/module_misc.h"
+#include "foundation/module_settings.h"
+
+#include <QAbstractItemView>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorda::widgets {
+namespace {
+
+class EventFilter : public QObject {
+public:
+    EventFilter(QObject* target, std::function<bool(QEvent&)> filter)
+        : QObject(target), m_filter(std::move(filter))
+    {
+    }
+
+    bool eventFilter(QObject* /*target*/, QEvent* event) override { return m_filter(*event); }
+
+private:
+    std::function<bool(QEvent&)> m_filter;
+};
+
+bool isDark(const QColor& colour)
+{
+    return qGray(colour.rgb()) < 128;
+}
+
+} // namespace
+
+void onClick(const QWidget* window, const QString& button, const std::function<void()>& handler)
+{
+    QObject::connect(find<QAbstractButton>(window, button), &QAbstractButton::clicked, window, handler);
+}
+
+void onContextMenu(QAbstractItemView* list, const std::function<void(const QPoint&)>& handler)
+{
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(list, &QWidget::customContextMenuRequested, list,
+                     [=](const QPoint& position) { handler(list->viewport()->mapToGlobal(position)); });
+}
+
+void filterEvents(QObject* target, std::function<bool(QEvent&)> filter)
+{
+    target->installEventFilter(new EventFilter(target, std::move(filter)));
+}
+
+void acceptDrops(QWidget* target, const std::function<bool(const QMimeData&)>& accepts,
+                 const std::function<void(const QMimeData&)>& drop)
+{
+    target->setAcceptDrops(true);
+    filterEvents(target, [=](QEvent& event) {
+        if (event.type() != QEvent::DragEnter && event.type() != QEvent::DragMove &&
+            event.type() != QEvent::Drop)
+            return false;
+
+        auto& drag = static_cast<QDropEvent&>(event);
+        // After a move, the file manager would delete the player's file.
+        drag.setDropAction(Qt::CopyAction);
+        drag.setAccepted(drag.dropAction() == Qt::CopyAction && accepts(*drag.mimeData()));
+        if (drag.isAccepted() && event.type() == QEvent::Drop)
+            drop(*drag.mimeData());
+        return true;
+    });
+}
+
+QStringList localFiles(const QMimeData& data)
+{
+    QStringList paths;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+QString literal(QString text)
+{
+    return text.replace(u'&', "&&");
+}
+
+QString plainToolTip(const QString& text)
+{
+    // Only a tool tip in HTML is wrapped.
+    constexpr qsizetype longestLine = 120;
+    const bool needsHtml = text.size() > longestLine || Qt::mightBeRichText(text);
+    return needsHtml ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+QString singleLine(QString text)
+{
+    return text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
+}
+
+QFont headingFont(double factor)
+{
+    return {misc::getDefaultFontName(), static_cast<int>(std::lround(misc::getDefaultFontSize() * factor)),
+            QFont::Bold};
+}
+
+QColor storedColour(const QString& key)
+{
+    const qint64 number = settings::getInteger("color", key);
+    const auto channel = [number](int shift) { return static_cast<int>(number >> shift & 0xFF); };
+    return {channel(0), channel(8), channel(16)};
+}
+
+void storeColour(const QString& key, const QColor& colour)
+{
+    settings::setInteger("color", key, colour.red() | colour.green() << 8 | colour.blue() << 16);
+}
+
+QColor readableOn(const QColor& background, QColor text)
+{
+    constexpr int lightEnough = 160;
+    constexpr int step = 8;
+    while (isDark(background) && qGray(text.rgb()) < lightEnough)
+        text = QColor::fromHsl(text.hslHue(), text.hslSaturation(), std::min(text.lightness() + step, 255));
+    return text.toRgb();
+}
+
+QIcon icon(const QString& key)
+{
+    return QPixmap::fromImage(images::images.value(key));
+}
+
+void showImage(QLabel* label, const QImage& image)
+{
+    label->setPixmap(QPixmap::fromImage(image));
+}
+
+void selectRow(QAbstractItemView* list, int row)
+{
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int textWidth = fontMetrics().horizontalAdvance(singleLine(text())) + 1;
+    return QSize(std::min(textWidth, m_widthLimit), fontMetrics().height()).grownBy(margins);
+}
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(singleLine(text()), Qt::ElideRight, contentsRect().width());
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(shownText() == text() ? QString() : plainToolTip(text()));
+    return QLabel::event(event);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* /*event*/)
+{
+    QStylePainter(this).drawItemText(contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
+                                     shownText(), foregroundRole());
+}
+
+Link::Link()
+{
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize Link::sizeHint() const
+{
+    constexpr int widthLimit = 400;
+    return {std::min(fontMetrics().horizontalAdvance(text()) + 2, widthLimit), fontMetrics().height()};
+}
+
+void Link::paintEvent(QPaintEvent* /*event*/)
+{
+    QStylePainter painter(this);
+    painter.setPen(readableOn(palette().window().color(), palette().link().color()));
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::TextShowMnemonic,
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, width(), Qt::TextShowMnemonic));
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+}
+
+void ColourButton::setColour(const QColor& colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void ColourButton::paintEvent(QPaintEvent* event)
+{
+    constexpr int border = 4;
+    QPushButton::paintEvent(event);
+    QPainter(this).fillRect(rect().adjusted(border, border, -border, -border), m_colour);
+}
+
+ScrollArea::ScrollArea(Qt::Orientation direction) : m_direction(direction)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    if (direction == Qt::Vertical) {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+}
+
+QSize ScrollArea::sizeHint() const
+{
+    const QSize content = widget()->sizeHint();
+    const QSize limit = screen()->availableSize() / 2;
+    if (m_direction == Qt::Vertical)
+        return {content.width() + verticalScrollBar()->sizeHint().width(),
+                std::min(content.height(), limit.height())};
+    return {std::min(content.width(), limit.width()),
+            content.height() + horizontalScrollBar()->sizeHint().height()};
+}
+
+QSize ScrollArea::minimumSizeHint() const
+{
+    const QSize usual = QScrollArea::minimumSizeHint().boundedTo(sizeHint());
+    return m_direction == Qt::Vertical ? QSize(sizeHint().width(), usual.height())
+                                       : QSize(usual.width(), sizeHint().height());
+}
+
+} // namespace qorda::widgets

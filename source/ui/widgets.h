@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <functional>
+
+class QAbstractItemView;
+class QMimeData;
+
+/// The few controls that Qt lacks, and what the windows have in common.
+namespace qorda::widgets {
+
+/// The control with that name in the window's layout.
+template <class Control = QWidget>
+Control* find(const QWidget* window, const QString& name)
+{
+    return window->findChild<Control*>(name);
+}
+
+void onClick(const QWidget* window, const QString& button, const std::function<void()>& handler);
+
+/// `handler` gets the place on the screen where the menu belongs.
+void onContextMenu(QAbstractItemView* list, const std::function<void(const QPoint&)>& handler);
+
+/// Lets `filter` see the events of `target` first; it returns true for those that it has dealt with.
+void filterEvents(QObject* target, std::function<bool(QEvent&)> filter);
+
+/// Lets things be dropped on `target`, always as a copy.
+void acceptDrops(QWidget* target, const std::function<bool(const QMimeData&)>& accepts,
+                 const std::function<void(const QMimeData&)>& drop);
+QStringList localFiles(const QMimeData& data);
+
+/// For buttons, tabs, frames and menus, where "&" would mark a mnemonic.
+QString literal(QString text);
+/// For tool tips, which would be taken for HTML.
+QString plainToolTip(const QString& text);
+/// For cells and labels that have room for one line.
+QString singleLine(QString text);
+
+/// The default face in bold, at a multiple of the default size.
+QFont headingFont(double factor);
+
+/// A colour of the settings group "color".
+QColor storedColour(const QString& key);
+void storeColour(const QString& key, const QColor& colour);
+
+/// A text colour that was chosen for a light background, lightened as far as a dark one needs.
+QColor readableOn(const QColor& background, QColor text);
+
+/// A built-in picture.
+QIcon icon(const QString& key);
+void showImage(QLabel* label, const QImage& image);
+
+/// Makes a row the current and only selected one, whatever keys are held down.
+void selectRow(QAbstractItemView* list, int row);
+
+/// One line of plain text that asks for no more than a given width, and ends in "…" when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(int widthLimit) : m_widthLimit(widthLimit) {}
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString shownText() const;
+
+    int m_widthLimit;
+};
+
+/// A button that looks like a hyperlink.
+class Link : public QAbstractButton {
+public:
+    Link();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class ColourButton : public QPushButton {
+public:
+    QColor colour() const { return m_colour; }
+    void setColour(const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_colour;
+};
+
+/// Scrolls in one direction, and only when its content would take too much of the screen.
+class ScrollArea : public QScrollArea {
+public:
+    explicit ScrollArea(Qt::Orientation direction);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    Qt::Orientation m_direction;
+};
+
+} // namespace qorda::widgets
