@@ -1,0 +1,74 @@
+#include "app/module_program.h"
+
+#include "app/module_main_arguments.h"
+#include "app/module_main_crash.h"
+#include "app/module_main_lifecycle.h"
+#include "foundation/files.h"
+#include "foundation/http.h"
+#include "foundation/module_debugger.h"
+#include "foundation/module_locale.h"
+#include "foundation/module_main.h"
+#include "online/module_repository_loader.h"
+#include "platform/system.h"
+#include "ui/module_modInformation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+#include <clocale>
+
+namespace qorda::program {
+namespace {
+
+void setUpApplication()
+{
+    // Qt has just taken the user's locale, which would change how Lua writes numbers and compares texts.
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_COLLATE, "C");
+    QApplication::setApplicationName("QORDA");
+    QApplication::setDesktopFileName("qorda");
+    QApplication::setWindowIcon(QIcon(":/images/qorda.png"));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+/// When that fails, the program works in the folder that it was started in.
+void enterDataFolder()
+{
+    const QString folder = files::fromPath(platform::homeFolder()) + "/.qorda";
+    QDir().mkdir(folder);
+    QDir::setCurrent(folder);
+}
+
+void prepareModules()
+{
+    main::prepareGlobals();
+    locale::init();
+    modInformation::loadLayout();
+    repository::prepareFolders();
+    if (!http::startNetwork()) {
+        debugger::add("repository::init() - ERROR initializing network");
+        end(Outcome::failure);
+    }
+    // A copy of 7-Zip that the player puts here is preferred to the system's.
+    QDir().mkdir("7z");
+}
+
+} // namespace
+
+void entry(int argc, char** argv)
+{
+    const QApplication application(argc, argv);
+    setUpApplication();
+
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (main::isCrashNotice(arguments))
+        main::showCrashNotice(arguments);
+    std::ranges::transform(arguments, arguments.begin(), main::withAbsolutePath);
+
+    enterDataFolder();
+    prepareModules();
+    main::init(arguments);
+}
+
+} // namespace qorda::program
