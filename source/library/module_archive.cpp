@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <optional>
 
 namespace qorda::archive {
@@ -25,6 +26,11 @@ const QString noPassword = "-pnone";
 QString absolute(const QString& path)
 {
     return QFileInfo(path).absoluteFilePath();
+}
+
+std::vector<platform::FolderEntry> entriesOf(const platform::Path& folder)
+{
+    return platform::listFolder(folder).value_or(std::vector<platform::FolderEntry>());
 }
 
 void logOutput(const char* procedure, QByteArray line)
@@ -60,13 +66,32 @@ std::optional<int> runSevenZip(const char* procedure, const QStringList& argumen
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+/// Some packers on Windows part folders with a backslash. Where that is no separator, 7-Zip puts their whole
+/// archive flat into the target, each entry with its path for a name.
+void unfoldWindowsPaths(const platform::Path& target)
+{
+    for (const auto& entry : entriesOf(target)) {
+        auto name = entry.name.native();
+        std::ranges::replace(name, '\\', '/');
+        const platform::Path path(name);
+        if (path == entry.name || path.has_root_path() ||
+            std::find(path.begin(), path.end(), "..") != path.end())
+            continue;
+
+        std::error_code ignored;
+        std::filesystem::create_directories((target / path).parent_path(), ignored);
+        if (!platform::rename(target / entry.name, target / path) &&
+            entry.kind == platform::EntryKind::folder)
+            std::filesystem::remove(target / entry.name, ignored);
+    }
+}
+
 /// Switches that leave out the links, devices and pipes below a folder of `parent`. 7-Zip would wait for ever
 /// on a pipe, and refuses to extract a zip with a link that leads outside.
 QStringList exclusions(const platform::Path& parent, const platform::Path& folder)
 {
     QStringList switches;
-    for (const auto& entry :
-         platform::listFolder(parent / folder).value_or(std::vector<platform::FolderEntry>())) {
+    for (const auto& entry : entriesOf(parent / folder)) {
         if (entry.isLink || entry.kind == platform::EntryKind::other)
             switches.append("-x!" + files::fromPath(folder / entry.name));
         else if (entry.kind == platform::EntryKind::folder)
@@ -111,7 +136,10 @@ bool extract(const QString& archive, const QString& target)
     if (!exitCode)
         return false;
     debugger::add("archive::extract() - exit code ", *exitCode);
-    return *exitCode == 0 && platform::sanitiseTree(files::toPath(target));
+    if (*exitCode != 0 || !platform::sanitiseTree(files::toPath(target)))
+        return false;
+    unfoldWindowsPaths(files::toPath(target));
+    return true;
 }
 
 bool pack(const QString& archive, const QString& source)

@@ -171,6 +171,11 @@ bool moveBackupFolder(const QString& newFolder)
     const QString from = getBackupFolder();
     const QString to = misc::path(newFolder);
 
+    if (to.startsWith(GameFolder::inUse().installs(), Qt::CaseInsensitive)) {
+        debugger::add("mods::moveBackupFolder() - ERROR: target directory is cleared by installs");
+        return false;
+    }
+
     misc::CreateDirectory(to);
     const auto present = listForMove(to);
     if (!present)

@@ -234,6 +234,7 @@ TEST_F(Backups, MoveToAFolderWithoutFiles)
     EXPECT_FALSE(mods::moveBackupFolder(root + "occupied"));
     EXPECT_FALSE(mods::moveBackupFolder(root + "occupied/.hidden/below a file"));
     EXPECT_FALSE(mods::moveBackupFolder(first));
+    EXPECT_FALSE(mods::moveBackupFolder(game + "QORDA/install/backups"));
 
     EXPECT_TRUE(mods::moveBackupFolder(elsewhere));
     EXPECT_EQ(settings::getString("backup", "folder"), elsewhere);

@@ -1,5 +1,6 @@
 #include "foundation/files.h"
 #include "foundation/module_settings.h"
+#include "library/forged_archives.h"
 #include "library/library_test.h"
 
 #include <QDateTime>
@@ -40,6 +41,15 @@ TEST_F(Install, TakesEveryKindOfArchiveWithOddNames)
         }
     }
     EXPECT_EQ(recordOf(id).name + ' ' + recordOf(id).version, "Brücke 2.3");
+}
+
+TEST_F(Install, TakesAZipWhosePathsHaveBackslashes)
+{
+    writeFile(root + "windows.zip", forgeZip({{R"(ann_bridge_2\mod.lua)", newMod["mod.lua"]},
+                                              {R"(ann_bridge_2\res\)", {}, ForgedEntry::Kind::folder},
+                                              {R"(ann_bridge_2\res\model.txt)", newMod["res/model.txt"]}}));
+    EXPECT_EQ(install(root + "windows.zip"), installed);
+    EXPECT_EQ(filesOf(id), newMod);
 }
 
 TEST_F(Install, ReportsItsProgressAndHasTheListRebuilt)
