@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ QString textOf(const Node& node)
 Qt::Alignment alignment(const Node& node, const QString& attribute, Qt::Alignment fallback = {})
 {
     static const QHash<QString, Qt::Alignment> names = {
+        {"left", Qt::AlignLeft | Qt::AlignVCenter},
         {"right", Qt::AlignRight | Qt::AlignVCenter},
         {"center", Qt::AlignCenter},
         {"top", Qt::AlignTop | Qt::AlignHCenter},
@@ -136,6 +138,14 @@ QWidget* makeComboBox(const Node& /*node*/)
     auto* box = new QComboBox;
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(shortestText);
+    // Scrolling through a long window must not change the choices that pass under the pointer.
+    box->setFocusPolicy(Qt::StrongFocus);
+    widgets::filterEvents(box, [box](QEvent& event) {
+        const bool passOn = event.type() == QEvent::Wheel && !box->hasFocus();
+        if (passOn)
+            event.ignore();
+        return passOn;
+    });
     return box;
 }
 
@@ -158,22 +168,35 @@ QWidget* makeChoiceList(const Node& /*node*/)
     return list;
 }
 
-/// Whole rows are selected, so a frame around the cell that has the focus would only confuse.
+int rowHeight(const QFontMetrics& font)
+{
+    constexpr int iconHeight = 16;
+    constexpr int padding = 6;
+    return std::max(font.height(), iconHeight) + padding;
+}
+
+/// Gives the rows of all lists the same look.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& cell) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, cell).width(), rowHeight(option.fontMetrics)};
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& cell) const override
     {
         QStyledItemDelegate::initStyleOption(option, cell);
+        // Whole rows are selected, so a frame around the cell that has the focus would only confuse.
         option->state &= ~QStyle::State_HasFocus;
     }
 };
 
 QWidget* makeTable(const Node& node)
 {
-    constexpr int rowPadding = 6;
+    constexpr int narrowestColumn = 6;
     auto* table = new QTableView;
     table->setSelectionMode(selectionMode(node));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -183,10 +206,10 @@ QWidget* makeTable(const Node& node)
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->horizontalHeader()->setHighlightSections(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->horizontalHeader()->setMinimumSectionSize(rowPadding);
+    table->horizontalHeader()->setMinimumSectionSize(narrowestColumn);
     table->verticalHeader()->hide();
     table->verticalHeader()->setMinimumSectionSize(0);
-    table->verticalHeader()->setDefaultSectionSize(std::max(table->fontMetrics().height(), 16) + rowPadding);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight(table->fontMetrics()));
     return table;
 }
 
@@ -194,6 +217,7 @@ QWidget* makeTree(const Node& node)
 {
     auto* tree = new QTreeWidget;
     tree->setSelectionMode(selectionMode(node));
+    tree->setItemDelegate(new RowDelegate(tree));
     tree->setUniformRowHeights(true);
     tree->setHeaderHidden(node.children.empty());
     tree->setRootIsDecorated(node.children.empty());
