@@ -12,6 +12,7 @@ test_packages=(
     "${sample_packages[@]}" libgtest-dev libgmock-dev openssl tinyproxy-bin
     xvfb xauth xdotool x11-utils openbox desktop-file-utils
 )
+bench_packages=(libbenchmark-dev curl)
 lint_packages=(git clang-format clang-tidy)
 image_packages=(librsvg2-bin imagemagick)
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)

@@ -1,0 +1,118 @@
+#include "table.h"
+
+#include <QStringList>
+
+#include <ostream>
+
+namespace qorda::bench {
+namespace {
+
+struct Row {
+    const char* work;
+    const char* figure;
+    const char* baseline = nullptr;
+    double target = 0; ///< Of the ratio where there is a baseline, else of the figure; 0 for none.
+    const char* unit = "ms";
+};
+
+constexpr double tenTimesTheData = 15;
+
+constexpr Row rows[] = {
+    {"first load, 5,000 mods : bare Lua loop", "library.first", "library.lua", 2.5},
+    {"cached load, 5,000 mods : bare Lua loop", "library.cached", "library.lua", 1},
+    {"index of 50,000 mods : bare JSON parse", "index.load", "index.parse", 2},
+    {"slowest keystroke, 5,000 mods", "typing.mods", nullptr, 100},
+    {"slowest keystroke, 50,000 entries", "typing.repository", nullptr, 100},
+    {"first load : a tenth of the data", "library.first", "library/tenth.first", tenTimesTheData},
+    {"cached load : a tenth of the data", "library.cached", "library/tenth.cached", tenTimesTheData},
+    {"index : a tenth of the data", "index.load", "index/tenth.load", tenTimesTheData},
+    {"keystroke, mods : a tenth of the data", "typing.mods", "typing/tenth.mods", tenTimesTheData},
+    {"keystroke, entries : a tenth of the data", "typing.repository", "typing/tenth.repository",
+     tenTimesTheData},
+    {"install of 2,000 files, 200 MB : 7z x", "install.install", "install.7z", 1.2},
+    {"download of 1 GiB on loopback : curl", "download.download", "download.curl", 1.2},
+    {"more memory during that download", "download.memory", nullptr, 20, "MB"},
+    {"memory with both lists full", "program.memory", nullptr, 300, "MB"},
+    {"idle, of one core", "program.idle", nullptr, 1, "%"},
+
+    {"peak memory on the way to full lists", "program.peak", nullptr, 0, "MB"},
+    {"longest stall of the window in a load", "library.stall"},
+    {"select all of 5,000 mods", "sorting.selectAll"},
+    {"sort 5,000 mods", "sorting.sort"},
+    {"sort 5,000 mods, all selected", "sorting.sortSelected"},
+    {"open the tab of 1,000 backups", "backups.open"},
+    {"keystroke, 1,000 backups", "backups.keystroke"},
+    {"tick all of 1,000 backups", "backups.tickAll"},
+};
+
+/// A later round may find memory ready that an earlier one had to ask for, so there the worst round counts.
+bool isMemory(const std::string& figure)
+{
+    return figure == "memory";
+}
+
+QString amount(double value, int decimals, const char* unit)
+{
+    return QString::number(value, 'f', decimals) + ' ' + unit;
+}
+
+std::string line(const QString& work, const QStringList& cells)
+{
+    constexpr int workWidth = 42;
+    constexpr int cellWidth = 11;
+    QString text = work.leftJustified(workWidth);
+    for (const QString& cell : cells)
+        text += cell.rightJustified(cellWidth);
+    return text.trimmed().toStdString() + '\n';
+}
+
+QStringList cellsOf(const Row& row, const Figures& figures)
+{
+    double judged = figures.at(row.figure);
+    QStringList cells{amount(judged, judged < 1 ? 2 : 1, row.unit), "", ""};
+    if (row.baseline) {
+        judged /= figures.at(row.baseline);
+        cells = {cells.first(), amount(figures.at(row.baseline), 1, row.unit), amount(judged, 2, "x")};
+    }
+    if (row.target > 0) {
+        cells << QString::number(row.target) + ' ' + (row.baseline ? "x" : row.unit)
+              << (judged <= row.target ? "met" : "MISSED");
+    }
+    return cells;
+}
+
+} // namespace
+
+bool TableReporter::ReportContext(const Context& context)
+{
+    GetErrorStream() << context.cpu_info.num_cpus << " processors, with a load of "
+                     << (context.cpu_info.load_avg.empty() ? 0 : context.cpu_info.load_avg.front()) << '\n';
+    return true;
+}
+
+void TableReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    if (runs.empty() || runs.front().run_type != Run::RT_Iteration)
+        return;
+    const std::string& name = runs.front().run_name.function_name;
+    GetErrorStream() << "Measured " << name << '\n';
+    for (const Run& run : runs) {
+        for (const auto& [figure, counter] : run.counters) {
+            double& kept = m_figures.try_emplace(name + '.' + figure, counter.value).first->second;
+            kept = isMemory(figure) ? std::max(kept, counter.value) : std::min(kept, counter.value);
+        }
+    }
+}
+
+void TableReporter::Finalize()
+{
+    std::ostream& output = GetOutputStream();
+    output << '\n' << line("work : baseline", {"measured", "baseline", "ratio", "target"});
+    for (const Row& row : rows) {
+        if (m_figures.contains(row.figure) && (!row.baseline || m_figures.contains(row.baseline)))
+            output << line(row.work, cellsOf(row, m_figures));
+    }
+    output << "\nTimes are the best of several rounds, for the program and its baselines alike." << std::endl;
+}
+
+} // namespace qorda::bench
