@@ -5,12 +5,15 @@ project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/packages.sh
 source "$project/scripts/packages.sh"
 
-# build_in <folder> <target> [<cmake option>...]: configures a build folder and builds one target in it.
+# configure <folder> [<cmake option>...]
+configure() {
+    cmake -S "$project" -B "$project/$1" -G Ninja --log-level=WARNING "${@:2}" >/dev/null
+}
+
+# build_in <folder> <target> [<cmake option>...]
 build_in() {
-    local folder=$project/$1 target=$2
-    shift 2
-    cmake -S "$project" -B "$folder" -G Ninja --log-level=WARNING "$@" >/dev/null
-    cmake --build "$folder" --target "$target"
+    configure "$1" "${@:3}"
+    cmake --build "$project/$1" --target "$2"
 }
 
 # run_tests_in <folder> [<ctest option>...]

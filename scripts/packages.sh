@@ -13,7 +13,8 @@ test_packages=(
     xvfb xauth xdotool x11-utils openbox desktop-file-utils
 )
 bench_packages=(libbenchmark-dev curl)
-lint_packages=(git clang-format clang-tidy)
+lint_packages=(clang-format clang-tidy)
+packaging_packages=(dpkg-dev file)
 image_packages=(librsvg2-bin imagemagick)
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 

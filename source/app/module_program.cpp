@@ -27,7 +27,7 @@ void setUpApplication()
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_COLLATE, "C");
     QApplication::setApplicationName("QORDA");
-    QApplication::setDesktopFileName("qorda");
+    QApplication::setDesktopFileName("qorda-mod-manager");
     QApplication::setWindowIcon(QIcon(":/images/qorda.png"));
     QApplication::setQuitOnLastWindowClosed(false);
 }

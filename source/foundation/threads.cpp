@@ -3,23 +3,37 @@
 #include "foundation/module_debugger.h"
 #include "platform/faults.h"
 
+#include <atomic>
 #include <system_error>
 #include <thread>
 
 namespace qorda::threads {
+namespace {
+
+std::atomic<int> runningThreads = 0;
+
+} // namespace
 
 bool start(std::function<void()> work)
 {
+    ++runningThreads;
     try {
         std::thread([work = std::move(work)] {
             const platform::FaultStack faultStack;
             work();
+            --runningThreads;
         }).detach();
         return true;
     } catch (const std::system_error& error) {
+        --runningThreads;
         debugger::add("threads::start() - ERROR: ", error.what());
         return false;
     }
+}
+
+int running()
+{
+    return runningThreads;
 }
 
 void Flag::set()

@@ -11,6 +11,9 @@ namespace qorda::threads {
 /// start here, so that a stack overflow on any of them is reported. False when the system has no thread left.
 bool start(std::function<void()> work);
 
+/// How many of those threads have not ended yet.
+int running();
+
 /// A flag that threads can wait for.
 class Flag {
 public:

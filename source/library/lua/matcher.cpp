@@ -126,6 +126,7 @@ Matcher::End Matcher::attempt(std::size_t at, std::string_view pattern)
     return end;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one flat branch for each kind of item
 Matcher::End Matcher::matchItems(std::size_t at, std::string_view pattern)
 {
     End reached = at;
