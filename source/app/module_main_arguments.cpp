@@ -6,8 +6,6 @@
 #include "online/module_windowMain_links.h"
 #include "ui/module_windowMain.h"
 
-#include <QDir>
-
 namespace qorda::main {
 namespace {
 
@@ -42,7 +40,10 @@ QString withAbsolutePath(const QString& argument)
     const QString lowered = argument.toLower();
     if (argument.isEmpty() || lowered == testModeSwitch || lowered == showSwitch || argument.contains("://"))
         return argument;
-    return QDir::current().absoluteFilePath(argument);
+    // Qt would take a name that begins with a colon for that of a built-in file.
+    std::error_code error;
+    const platform::Path path = absolute(files::toPath(argument), error);
+    return error ? argument : files::fromPath(path);
 }
 
 void handleParameter(const QString& text)

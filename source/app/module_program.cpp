@@ -21,6 +21,13 @@
 namespace qorda::program {
 namespace {
 
+/// Only Qt knows how to get at the exact characters on every system.
+QStringList readArguments(int argc, char** argv)
+{
+    const QCoreApplication reader(argc, argv);
+    return QCoreApplication::arguments().mid(1);
+}
+
 void setUpApplication()
 {
     // Qt has just taken the user's locale, which would change how Lua writes numbers and compares texts.
@@ -58,10 +65,13 @@ void prepareModules()
 
 void entry(int argc, char** argv)
 {
-    const QApplication application(argc, argv);
+    QStringList arguments = readArguments(argc, argv);
+    // A link on a web page can end up as several arguments, and Qt has options that load code from any
+    // folder. So it gets to see none of them.
+    int programNameOnly = 1;
+    const QApplication application(programNameOnly, argv);
     setUpApplication();
 
-    QStringList arguments = QApplication::arguments().mid(1);
     if (main::isCrashNotice(arguments))
         main::showCrashNotice(arguments);
     std::ranges::transform(arguments, arguments.begin(), main::withAbsolutePath);
