@@ -1,0 +1,86 @@
+// A plug-in that Qt loads into the program under test. It changes nothing there: like a screen reader it
+// tells what the active window shows and where the focus is, so that a test can find its way with the
+// keyboard whatever the arrangement of the controls. What it tells is kept in "screen.json" in the temporary
+// folder.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QGenericPlugin>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace qorda::test {
+namespace {
+
+constexpr std::chrono::milliseconds glancePeriod(20);
+
+/// The first column of a list, or the one text of another control.
+QJsonArray textsOf(const QWidget& control)
+{
+    const auto* list = qobject_cast<const QAbstractItemView*>(&control);
+    if (!list)
+        return {control.property("text").toString() + control.property("currentText").toString()};
+
+    QJsonArray rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        rows.append(list->model()->index(row, 0).data().toString());
+    return rows;
+}
+
+QJsonObject readScreen()
+{
+    const QWidget* window = QApplication::activeWindow();
+    const QWidget* focus = QApplication::focusWidget();
+    if (!window)
+        return {};
+
+    QJsonObject controls;
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        if (control->isVisible() && control->window() == window)
+            controls.insert(control->objectName(), textsOf(*control));
+    }
+    return {{"process", QApplication::applicationPid()},
+            {"window", QString::number(window->internalWinId())},
+            {"title", window->windowTitle()},
+            {"focus", focus ? focus->objectName() : QString()},
+            {"focusIdentity", QString::number(reinterpret_cast<quintptr>(focus))},
+            {"controls", controls}};
+}
+
+void publish(const QJsonObject& screen)
+{
+    const QString name = QDir::temp().filePath("screen.json");
+    QFile draft(name + ".new");
+    if (draft.open(QIODevice::WriteOnly) && draft.write(QJsonDocument(screen).toJson()) > 0 && draft.flush())
+        std::rename(QFile::encodeName(draft.fileName()), QFile::encodeName(name));
+}
+
+} // namespace
+
+class ScreenReader : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "screen_reader.json")
+
+public:
+    QObject* create(const QString&, const QString&) override
+    {
+        auto* timer = new QTimer;
+        connect(timer, &QTimer::timeout, timer, [told = QJsonObject()]() mutable {
+            if (const QJsonObject screen = readScreen(); std::exchange(told, screen) != screen)
+                publish(screen);
+        });
+        // Plug-ins are loaded before there is anything that could drive a timer.
+        QMetaObject::invokeMethod(
+            timer, [timer] { timer->start(glancePeriod); }, Qt::QueuedConnection);
+        return timer;
+    }
+};
+
+} // namespace qorda::test
+
+#include "screen_reader.moc"
