@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QTranslator>
 
 namespace qorda::main {
@@ -36,6 +37,17 @@ void becomeSingleInstance(const QStringList& arguments)
         return;
     std::ranges::for_each(arguments, instance::sendString);
     program::end();
+}
+
+/// When the display goes away, as at a logout, the libraries call `std::exit`. That would destroy what the
+/// workers are waiting on and hang there, with the port still taken. It begins with the objects of its own
+/// thread, so one of those gets in first.
+void endWithTheDisplay()
+{
+    thread_local const QScopeGuard onExit([] {
+        mods::saveList();
+        program::end(program::Outcome::failure);
+    });
 }
 
 void startLogFile()
@@ -105,6 +117,7 @@ void openWindows()
 void init(const QStringList& arguments)
 {
     installCrashHandler();
+    endWithTheDisplay();
     settings::setFilename("QORDA.ini");
     mods::updateLinkHandler = windowMain::handleDownloadLink;
 

@@ -42,6 +42,8 @@ public:
     void setVariable(const QString& name, const QString& value) { m_environment.insert(name, value); }
     Program& start(const QStringList& command, const QString& folder = {});
     QStringList openedFiles() const;
+    /// Takes the display away from under its clients.
+    void endDisplay() { m_programs.pop_front(); }
 
     /// What the active window's program tells of it; empty without one.
     QJsonObject screen() const;

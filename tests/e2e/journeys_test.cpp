@@ -246,6 +246,18 @@ TEST_F(Journey, AChangeOfLanguageRestartsTheProgramAsTheSingleInstance)
     EXPECT_EQ(cached("okoro_valley_bus_1")["aux"].toObject()["installSource"].toString(), "doduze/1104/1");
 }
 
+TEST_F(Journey, LosingTheDisplayEndsTheProgramWithItsLibrarySaved)
+{
+    installSample();
+    Program& program = start();
+
+    desktop->endDisplay();
+
+    EXPECT_GT(program.awaitExitCode(), 0);
+    EXPECT_FALSE(files::exists(dataFolder + "crash"));
+    EXPECT_EQ(cached("ferrin_coastal_express_1")["version"].toString(), "1.2");
+}
+
 TEST_F(Journey, AFaultIsShownAndItsReportOpened)
 {
     installSample();
