@@ -9,63 +9,56 @@
 namespace qorda::json {
 namespace {
 
-/// Qt accepts only an object or an array as the root, so any other value is read as the element of one.
-std::optional<QJsonValue> parseScalar(const QByteArray& bytes)
-{
-    const QJsonArray wrapped = QJsonDocument::fromJson('[' + bytes + ']').array();
-    if (wrapped.size() != 1)
-        return std::nullopt;
-    return wrapped.first();
-}
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-qint64 truncated(double number)
+Parsed check(std::string text)
 {
-    constexpr double largestExact = 0x1p63 - 1024;
-    return static_cast<qint64>(std::clamp(number, -largestExact, largestExact));
+    if (text.starts_with(byteOrderMark))
+        text.erase(0, byteOrderMark.size());
+
+    Reader reader(text);
+    reader.skip();
+    reader.expectEnd();
+    if (reader.error())
+        return {std::nullopt, reader.error()};
+    if (!QByteArrayView(text).isValidUtf8())
+        return {std::nullopt, "invalid UTF8 string"};
+    return {Document{std::move(text)}, {}};
 }
 
 } // namespace
 
 Parsed parse(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (document.isObject())
-        return {document.object(), {}};
-    if (document.isArray())
-        return {document.array(), {}};
-    if (error.error == QJsonParseError::IllegalValue)
-        return {parseScalar(bytes), error.errorString()};
-    return {std::nullopt, error.errorString()};
+    return check(bytes.toStdString());
 }
 
 Parsed parseFile(const QString& file)
 {
-    // An index can be so large that copying it takes as long as parsing it.
-    const auto bytes = platform::readFile(files::toPath(file));
+    auto bytes = platform::readFile(files::toPath(file));
     if (!bytes)
         return {std::nullopt, "cannot read the file"};
-    return parse(QByteArray::fromRawData(bytes->data(), std::ssize(*bytes)));
+    return check(std::move(*bytes));
 }
 
-void read(const QJsonValue& value, QString& field)
+void read(Reader& reader, QString& field)
 {
-    field = value.toString();
+    field = reader.text();
 }
 
-void read(const QJsonValue& value, qint64& field)
+void read(Reader& reader, qint64& field)
 {
-    field = value.isBool() ? qint64{value.toBool()} : value.toInteger(truncated(value.toDouble()));
+    field = reader.integer();
 }
 
-void read(const QJsonValue& value, double& field)
+void read(Reader& reader, double& field)
 {
-    field = value.isBool() ? static_cast<double>(value.toBool()) : value.toDouble();
+    field = reader.decimal();
 }
 
-void read(const QJsonValue& value, bool& field)
+void read(Reader& reader, bool& field)
 {
-    field = value.toBool() || value.toDouble() != 0;
+    field = reader.decimal() != 0;
 }
 
 QJsonValue from(const QString& field)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "foundation/json_reader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -21,7 +24,7 @@ template <class Record, class Field>
 struct Member {
     constexpr Member(const char* name, Field Record::*field) : name(name), field(field) {}
 
-    QLatin1String name;
+    std::string_view name;
     Field Record::*field;
 };
 
@@ -31,8 +34,15 @@ inline constexpr std::nullptr_t members = nullptr;
 template <class Type>
 concept Record = !std::is_null_pointer_v<std::remove_const_t<decltype(members<Type>)>>;
 
+/// A text that has been found to be JSON.
+struct Document {
+    std::string text;
+
+    bool isObject() const { return Reader(text).peek() == '{'; }
+};
+
 struct Parsed {
-    std::optional<QJsonValue> root; ///< None when the text is not JSON.
+    std::optional<Document> root; ///< None when the text is not JSON.
     QString error;
 };
 
@@ -40,39 +50,57 @@ struct Parsed {
 Parsed parse(const QByteArray& bytes);
 Parsed parseFile(const QString& file);
 
-void read(const QJsonValue& value, QString& field);
-void read(const QJsonValue& value, qint64& field);
-void read(const QJsonValue& value, double& field);
-void read(const QJsonValue& value, bool& field);
+void read(Reader& reader, QString& field);
+void read(Reader& reader, qint64& field);
+void read(Reader& reader, double& field);
+void read(Reader& reader, bool& field);
 template <Record Type>
-void read(const QJsonValue& value, Type& record);
+void read(Reader& reader, Type& record);
 
 template <class Element>
-void read(const QJsonValue& value, QList<Element>& list)
+void read(Reader& reader, QList<Element>& list)
 {
     list.clear();
-    if (!value.isArray())
-        return;
-    const QJsonArray array = value.toArray();
-    list.reserve(array.size());
-    for (const QJsonValue element : array)
-        read(element, list.emplaceBack());
+    reader.forEachElement([&] { read(reader, list.emplaceBack()); });
+}
+
+/// An object whose members may have any names.
+template <class Element>
+void read(Reader& reader, QMap<QString, Element>& map)
+{
+    map.clear();
+    reader.forEachMember([&](std::string_view name) { read(reader, map[QString::fromUtf8(name)]); });
 }
 
 template <Record Type>
-void read(const QJsonValue& value, Type& record)
+void read(Reader& reader, Type& record)
 {
-    const QJsonObject object = value.toObject();
-    std::apply([&](const auto&... member) { (read(object.value(member.name), record.*member.field), ...); },
-               members<Type>);
+    std::apply([&](const auto&... member) { ((record.*member.field = {}), ...); }, members<Type>);
+    reader.forEachMember([&](std::string_view name) {
+        const auto readIfNamed = [&](const auto& member) {
+            if (member.name != name)
+                return false;
+            read(reader, record.*member.field);
+            return true;
+        };
+        if (!std::apply([&](const auto&... member) { return (readIfNamed(member) || ...); }, members<Type>))
+            reader.skip();
+    });
 }
 
-template <Record Type>
-Type to(const QJsonValue& value)
+template <class Type>
+void read(const Document& document, Type& target)
 {
-    Type record;
-    read(value, record);
-    return record;
+    Reader reader(document.text);
+    read(reader, target);
+}
+
+template <class Type>
+Type to(const Document& document)
+{
+    Type target;
+    read(document, target);
+    return target;
 }
 
 QJsonValue from(const QString& field);
@@ -96,8 +124,11 @@ template <Record Type>
 QJsonObject from(const Type& record)
 {
     QJsonObject object;
-    std::apply([&](const auto&... member) { (object.insert(member.name, from(record.*member.field)), ...); },
-               members<Type>);
+    std::apply(
+        [&](const auto&... member) {
+            (object.insert(QLatin1String(member.name.data()), from(record.*member.field)), ...);
+        },
+        members<Type>);
     return object;
 }
 

@@ -90,8 +90,8 @@ backupInfo completed(const QString& folder, backupInfo info)
 
 backupInfo readAndComplete(const QString& folder, const QString& fileName)
 {
-    const auto stored =
-        json::to<backupInfo>(json::parseFile(descriptionOf(folder + fileName)).root.value_or(QJsonValue()));
+    const auto description = json::parseFile(descriptionOf(folder + fileName)).root;
+    const backupInfo stored = description ? json::to<backupInfo>(*description) : backupInfo();
     // The zip may have been renamed or copied; what the description calls it must never pick another file.
     backupInfo info = stored;
     info.filename = fileName;

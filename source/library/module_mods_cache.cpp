@@ -112,10 +112,8 @@ void mergeCache(const GameFolder& game, Model& model)
 
     debugger::add("mods::doLoad() - load mods from json file");
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject cached = root->toObject();
-    for (auto member = cached.begin(); member != cached.end(); ++member) {
-        const QString key = member.key();
-        auto record = json::to<mod>(member.value());
+    auto cached = json::to<Model>(*root);
+    for (auto [key, record] : cached.asKeyValueRange()) {
         if (key.isEmpty() || record.vlm_id != key) {
             debugger::add("mods::doLoad() - WARNING: drop damaged record {", key, "} of mods.json");
             continue;

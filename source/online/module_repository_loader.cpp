@@ -67,7 +67,7 @@ std::optional<main_json> readMainIndexFile(const QString& file)
         debugger::add("repository::loadRepository() - Main Repository should be of type JSON Object");
         return std::nullopt;
     }
-    main_json index = readMainIndex(parsed.root->toObject());
+    main_json index = readMainIndex(*parsed.root);
     if (index.repository.name.isEmpty()) {
         debugger::add("repository::loadRepository() - Basic information missing (name) -> Skip repository");
         return std::nullopt;
@@ -130,13 +130,13 @@ std::optional<repo_mods> readModIndexFile(const QString& file, const QString& en
             "repository::loadRepositoryMods() - ERROR: mods repository should be of type JSON object");
         return std::nullopt;
     }
-    return readModIndex(parsed->root->toObject());
+    return readModIndex(*parsed->root);
 }
 
 /// Other error pages give themselves away when they are parsed, but any object passes for an index.
 bool isErrorInDisguise(const http::Response& response, const QString& file)
 {
-    return !response.succeeded() && json::parseFile(file).root.value_or(QJsonValue()).isObject();
+    return !response.succeeded() && json::parseFile(file).root.value_or(json::Document()).isObject();
 }
 
 void stopLoader()

@@ -2,7 +2,6 @@
 
 #include "foundation/deployment.h"
 #include "foundation/files.h"
-#include "foundation/json.h"
 #include "foundation/module_locale.h"
 #include "foundation/text.h"
 
@@ -145,12 +144,12 @@ QString downloadRequest::modLink() const
     return source + '/' + QString::number(id);
 }
 
-main_json readMainIndex(const QJsonObject& document)
+main_json readMainIndex(const json::Document& document)
 {
     return json::to<main_json>(document);
 }
 
-repo_mods readModIndex(const QJsonObject& document)
+repo_mods readModIndex(const json::Document& document)
 {
     auto index = json::to<repo_mods>(document);
     std::ranges::stable_sort(index.mods, std::greater(), &mod::timechanged);

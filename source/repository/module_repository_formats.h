@@ -1,18 +1,16 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "repository/module_repository.h"
-
-#include <QByteArray>
-#include <QJsonObject>
 
 #include <optional>
 
 namespace qorda::repository {
 
-main_json readMainIndex(const QJsonObject& document);
+main_json readMainIndex(const json::Document& document);
 
 /// The index with its mods newest first, their addresses made whole and their tags translated.
-repo_mods readModIndex(const QJsonObject& document);
+repo_mods readModIndex(const json::Document& document);
 
 /// The file beside a downloaded archive that tells the installer where it came from.
 QString metaFileOf(const QString& archive);

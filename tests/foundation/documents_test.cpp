@@ -55,6 +55,9 @@ TEST(Json, LeavesAFieldEmptyWhenItsMemberIsOfTheWrongKind)
         {R"({"number": true, "loaded": true, "goods": [1, "ore"]})", {"", 1, true, 0, {"", "ore"}}},
         {R"({"number": 2.9})", {.number = 2}},
         {"\xEF\xBB\xBF{\"number\": 3}", {.number = 3}},
+        {R"({"other": {"name": "inner", "list": [[], {}, "]"]}, "name": ["x"], "weight": -25e-1})",
+         {.weight = -2.5}},
+        {R"({"goods": ["a"], "number": 1, "goods": ["b"], "number": null})", {.goods = {"b"}}},
         {"[1]", {}},
         {"17", {}},
     };
@@ -68,10 +71,35 @@ TEST(Json, LeavesAFieldEmptyWhenItsMemberIsOfTheWrongKind)
 
 TEST(Json, RefusesWhatIsNotJson)
 {
-    for (const QByteArray& text : QByteArrayList{"", "<html>", "{\"a\":", "1, 2", QByteArray(100'000, '[')}) {
+    for (const QByteArray& text : QByteArrayList{"", "<html>", "{\"a\":", "1, 2", "nul", "[inf]", "[+1]",
+                                                 "[\"\xFF\"]", QByteArray(100'000, '[')}) {
         const json::Parsed parsed = json::parse(text);
         EXPECT_FALSE(parsed.root);
         EXPECT_FALSE(parsed.error.isEmpty());
+    }
+}
+
+TEST(Json, AgreesWithQtOnEveryDocumentThatIsOneByteOffASoundOne)
+{
+    const QByteArray sound = R"({"n\u0061me": "a\"\\\/\b\f\n\r\t\u00e4\ud83d\ude82", "x": [{}, null, true],)"
+                             R"( "number": -120, "goods": ["a", ""]})";
+    QByteArrayList texts{sound};
+    for (qsizetype at = 0; at < sound.size(); ++at) {
+        texts << sound.first(at) << QByteArray(sound).remove(at, 1);
+        for (const char other : QByteArray("{}[]\",:\\ u0"))
+            texts << QByteArray(sound).replace(at, 1, QByteArray(1, other));
+    }
+
+    for (const QByteArray& text : texts) {
+        const QJsonDocument expected = QJsonDocument::fromJson(text);
+        const auto root = json::parse(text).root;
+        ASSERT_EQ(root.has_value(), !expected.isNull()) << text.toStdString();
+        if (root) {
+            const auto wagon = json::to<Wagon>(*root);
+            EXPECT_EQ(wagon.name, expected["name"].toString()) << text.toStdString();
+            EXPECT_EQ(wagon.number, expected["number"].toInteger()) << text.toStdString();
+            EXPECT_EQ(wagon.goods.size(), expected["goods"].toArray().size()) << text.toStdString();
+        }
     }
 }
 

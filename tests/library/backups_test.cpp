@@ -84,7 +84,7 @@ TEST_F(Backups, AreNamedAndDescribedAfterTheirMod)
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(backUp(key), backupCreated);
         const QString zip = recordOf(key).aux.backup.filename;
-        const QJsonObject description = json::parseFile(backups + zip + ".backup").root.value().toObject();
+        const QJsonObject description = QJsonDocument::fromJson(readFile(backups + zip + ".backup")).object();
         const qint64 time = description["time"].toInteger();
 
         EXPECT_EQ(zip,

@@ -17,7 +17,7 @@ protected:
     {
         const auto document = json::parse(R"({"repo_info": {"source": "doduze"}, "mods": )" + entries + '}');
         repository::publishIndex(std::make_shared<repository::LoadedIndex>(
-            "index", repository::readModIndex(document.root.value().toObject())));
+            "index", repository::readModIndex(document.root.value())));
     }
 
     static void addRecord(const QString& id, const mods::aux& aux)

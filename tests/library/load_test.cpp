@@ -107,7 +107,7 @@ TEST_F(Load, TheCacheKeepsEveryMemberOfARecord)
 
     files::remove(game + "QORDA");
     EXPECT_TRUE(mods::saveList());
-    EXPECT_EQ(json::parseFile(cache).root.value(), json::parse(document).root.value());
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(cache)).toJson(), QJsonDocument::fromJson(document).toJson());
 }
 
 TEST_F(Load, ReadsAModFromItsFolderWhenTheCacheIsDamaged)

@@ -12,7 +12,7 @@ class Repository : public Sandbox {
 protected:
     static void publish(const QString& address, const QByteArray& document)
     {
-        const QJsonObject parsed = json::parse(document).root.value().toObject();
+        const json::Document parsed = json::parse(document).root.value();
         repository::publishIndex(
             std::make_shared<repository::LoadedIndex>(address, repository::readModIndex(parsed)));
     }
