@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using Callback = std::function<void(const QString&)>;
 
 constexpr int sendTimeoutMs = 1000;
-constexpr int idlePollMs = 100;
+constexpr int idlePollMs = 2000;
 constexpr int busyPollMs = 5;
 constexpr auto longestMessageTime = 5s;
 constexpr qint64 longestMessage = qint64{64} * 1024;
@@ -34,6 +34,13 @@ struct Client {
     QDeadlineTimer deadline{longestMessageTime};
     QByteArray message;
 };
+
+bool connectToServer(QTcpSocket& socket)
+{
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(QHostAddress::LocalHost, serverPort);
+    return socket.waitForConnected(sendTimeoutMs);
+}
 
 /// Takes what has arrived, without waiting. True when there is nothing more to expect from the client.
 bool serve(Client& client, const Callback& callback)
@@ -51,10 +58,18 @@ bool serve(Client& client, const Callback& callback)
     return closed;
 }
 
+/// Ends the server's wait with a connection that says nothing.
+void wakeServer()
+{
+    QTcpSocket socket;
+    connectToServer(socket);
+}
+
 /// All clients are read side by side, so a silent one blocks nobody. A sender closes one connection before
 /// it opens the next, so serving them oldest first keeps its strings in order.
 void serverThread(QTcpServer& server, const Callback& callback, const std::stop_token& stop)
 {
+    const std::stop_callback wakeOnStop(stop, wakeServer);
     std::list<Client> clients;
     while (!stop.stop_requested()) {
         server.waitForNewConnection(clients.empty() ? idlePollMs : busyPollMs);
@@ -101,9 +116,7 @@ bool sendString(const QString& text)
         return false;
 
     QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(QHostAddress::LocalHost, serverPort);
-    if (!socket.waitForConnected(sendTimeoutMs))
+    if (!connectToServer(socket))
         return false;
 
     socket.write(text.toUtf8());
