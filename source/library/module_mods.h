@@ -147,6 +147,8 @@ QList<mod> allMods();
 bool isInstalled(const QString& id);
 /// Whether an installed mod came from, or belongs to, that item of a repository source.
 bool isInstalledByRemote(const QString& source, qint64 id);
+/// Grows with every change of the model, and is never 0.
+quint64 modelRevision();
 
 /// Empties the model and clears `libraryLoaded`.
 void freeAll();

@@ -5,6 +5,7 @@
 #include "foundation/text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qorda::mods {
 namespace {
@@ -90,7 +91,11 @@ bool isInstalled(const mod& entry)
 void updateInstalledState()
 {
     const std::scoped_lock lock(repoMutex);
+    const quint64 revision = mods::modelRevision();
     for (const IndexRef& index : loadedIndexes()) {
+        // Most rebuilds of the list are for a keystroke, and find the marks as they should be.
+        if (std::exchange(index->markedRevision, revision) == revision)
+            continue;
         for (mod& entry : index->mods())
             entry.installed = isInstalled(entry);
     }

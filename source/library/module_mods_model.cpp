@@ -31,6 +31,13 @@ std::mutex modsMutex;
 Model mods;
 /// Made on demand after each change; the repository list asks about every one of its entries.
 std::optional<RemoteIds> remoteIds;
+quint64 revision = 1;
+
+void noteChange()
+{
+    remoteIds.reset();
+    ++revision;
+}
 
 RemoteIds collectRemoteIds()
 {
@@ -63,7 +70,7 @@ void Job::commit(const std::function<void(Model&)>& change) const
     if (!game.isInUse())
         return;
     change(qorda::mods::mods);
-    remoteIds.reset();
+    noteChange();
 }
 
 mod& addToMap(Model& model, const QString& id, const QString& type)
@@ -104,6 +111,12 @@ bool isInstalledByRemote(const QString& source, qint64 id)
     return id != 0 && ids && ids->contains(id);
 }
 
+quint64 modelRevision()
+{
+    const std::scoped_lock lock(modsMutex);
+    return revision;
+}
+
 void freeAll()
 {
     debugger::add("mods::freeAll()");
@@ -111,7 +124,7 @@ void freeAll()
     // An empty model that passed for loaded would be saved over the cache.
     libraryLoaded.clear();
     mods.clear();
-    remoteIds.reset();
+    noteChange();
 }
 
 } // namespace qorda::mods

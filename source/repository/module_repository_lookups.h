@@ -40,6 +40,10 @@ public:
     mod* ownById(qint64 id) const;
     mod* byFolderName(const QString& lowerCaseName) const { return m_byFolderName.value(lowerCaseName); }
 
+    /// The revision of the mod model that the `installed` marks stand for; 0 for none. Guarded by
+    /// `repoMutex`.
+    quint64 markedRevision = 0;
+
 private:
     QString m_address;
     repo_mods m_content;
