@@ -16,9 +16,10 @@ set(CPACK_PACKAGE_DESCRIPTION "Installs, updates, configures and backs up the mo
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The libraries are found from the executable; the rest is what it runs or loads.
+# The libraries are found from the executable; the rest is what it runs or loads. An older 7-Zip would
+# write through the links in an archive.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, qt6-qpa-plugins, xdg-utils, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full (>= 16.02+really25.01), qt6-qpa-plugins, xdg-utils, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "p7zip-rar")
 include(CPack)

@@ -393,6 +393,19 @@ private:
     QWidgetList m_tabStops;
 };
 
+/// As near to the middle of `owner` as its screen allows.
+QRect centredOver(const QWidget& owner, QSize size)
+{
+    constexpr int roomForTitle = 32;
+    const QRect screen = owner.screen()->availableGeometry().adjusted(0, roomForTitle, 0, 0);
+    QRect place({}, size);
+    place.moveCenter(owner.geometry().center());
+    place.moveBottomRight(
+        {std::min(place.right(), screen.right()), std::min(place.bottom(), screen.bottom())});
+    place.moveTopLeft({std::max(place.left(), screen.left()), std::max(place.top(), screen.top())});
+    return place;
+}
+
 } // namespace
 
 Outcome build(const Node& document, const QString& name, QWidget& window)
@@ -421,6 +434,8 @@ void fitToContent(QWidget& window)
     // A longer language or a larger font needs more than the layout's minimum, and must not be clipped.
     window.setMinimumSize(window.minimumSizeHint().expandedTo(window.property(layoutMinimum).toSize()));
     window.resize(window.sizeHint().boundedTo(window.screen()->availableSize()));
+    if (const QWidget* owner = window.parentWidget())
+        window.setGeometry(centredOver(*owner, window.size()));
 }
 
 } // namespace qorda::layout

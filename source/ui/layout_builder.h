@@ -29,6 +29,7 @@ struct Outcome {
 
 /// Gives a window the size that its content asks for now, within its screen and at least its layout's
 /// minimum.
+/// One that has an owner is centred over it.
 void fitToContent(QWidget& window);
 
 } // namespace qorda::layout

@@ -261,9 +261,9 @@ void show()
     locale::listAvailable(*control<QComboBox>("languageSelection"), settings::getString("", "locale"));
     updateGadgets();
 
-    layout::fitToContent(*window);
     // Once the event loop runs the owner has its place, and the window can be centred over it.
     const auto deferredShow = [] {
+        layout::fitToContent(*window);
         window->open();
         window->activateWindow();
     };
