@@ -136,7 +136,7 @@ void registerListGadget(QTableView* list, const QList<column>& columns)
     }
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
                      previewSelectedMod);
-    QObject::connect(list, &QTableView::doubleClicked, list, openSelectedPage);
+    widgets::onDoubleClick(list, openSelectedPage);
 }
 
 void registerThumbGadget(QLabel* image)

@@ -217,7 +217,7 @@ void createList()
     ListIcon::enableDrag(list, draggedMods);
 
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list, updateModButtons);
-    QObject::connect(list, &QTableView::doubleClicked, list, GadgetButtonInformation);
+    widgets::onDoubleClick(list, GadgetButtonInformation);
     widgets::onContextMenu(list, [](const QPoint& position) { modPopupMenu->popup(position); });
 }
 

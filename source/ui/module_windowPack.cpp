@@ -120,10 +120,10 @@ void drop(const QMimeData& dropped)
     }
 }
 
-void gadgetItems(const QModelIndex& clicked)
+void gadgetItems()
 {
     debugger::add("windowPack::gadgetItems() - double click");
-    const pack::packItem item = pack::getItems(*currentPack).value(clicked.row());
+    const pack::packItem item = pack::getItems(*currentPack).value(itemList()->currentIndex().row());
     if (mods::isInstalled(item.id))
         return;
     // An item that is shown as available through its id alone has no link of its own.
@@ -207,7 +207,7 @@ void bindEvents()
     QObject::connect(window, &QDialog::finished, window, close, Qt::SingleShotConnection);
     QObject::connect(field("name"), &QLineEdit::textEdited, window, nameChange);
     QObject::connect(field("author"), &QLineEdit::textEdited, window, authorChange);
-    QObject::connect(itemList(), &QTreeWidget::doubleClicked, window, gadgetItems);
+    widgets::onDoubleClick(itemList(), gadgetItems);
     widgets::onClick(window, "save", save);
     widgets::onClick(window, "download", dowload);
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
@@ -44,6 +45,14 @@ bool isDark(const QColor& colour)
 void onClick(const QWidget* window, const QString& button, const std::function<void()>& handler)
 {
     QObject::connect(find<QAbstractButton>(window, button), &QAbstractButton::clicked, window, handler);
+}
+
+void onDoubleClick(QAbstractItemView* list, const std::function<void()>& handler)
+{
+    QObject::connect(list, &QAbstractItemView::doubleClicked, list, [handler] {
+        if (QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
+            handler();
+    });
 }
 
 void onContextMenu(QAbstractItemView* list, const std::function<void(const QPoint&)>& handler)

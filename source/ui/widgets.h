@@ -16,14 +16,22 @@ class QMimeData;
 /// The few controls that Qt lacks, and what the windows have in common.
 namespace qorda::widgets {
 
-/// The control with that name in the window's layout.
+/// The control with that name in the window's layout. The windows that it owns, which may use the same
+/// names, are left out.
 template <class Control = QWidget>
 Control* find(const QWidget* window, const QString& name)
 {
-    return window->findChild<Control*>(name);
+    for (Control* control : window->findChildren<Control*>(name)) {
+        if (control->window() == window)
+            return control;
+    }
+    return nullptr;
 }
 
 void onClick(const QWidget* window, const QString& button, const std::function<void()>& handler);
+
+/// Of the left button only.
+void onDoubleClick(QAbstractItemView* list, const std::function<void()>& handler);
 
 /// `handler` gets the place on the screen where the menu belongs.
 void onContextMenu(QAbstractItemView* list, const std::function<void(const QPoint&)>& handler);
