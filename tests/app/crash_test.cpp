@@ -116,7 +116,7 @@ const Fault faults[] = {
     {"overflowOnWorker", SIGSEGV, "[1-9][0-9]*", "Stack overflow"},
     {"abort", SIGABRT, "0", "Abnormal termination"},
     {"accessWhileAnotherThreadLogs", SIGSEGV, "4660", "Invalid memory access", 2'000'000},
-    {"signalWhileLogging", SIGILL, "0", "Illegal instruction", 2'000'000},
+    {"accessWhileLogging", SIGSEGV, "4660", "Invalid memory access", 2'000'000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Crash, EveryFault, testing::ValuesIn(faults),

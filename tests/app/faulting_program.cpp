@@ -8,12 +8,12 @@
 
 #include <QCoreApplication>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
-#include <future>
 #include <iostream>
 #include <map>
 
@@ -34,21 +34,45 @@ namespace {
     deeper();
 }
 
-/// Returns a worker that is stuck inside the log's lock, writing more to a pipe than that can take.
-pthread_t blockWorkerInLog()
+void limitFileSize(rlim_t bytes)
 {
-    static std::promise<pthread_t> worker;
-    ::mkfifo("pipe", S_IRWXU);
-    debugger::setLogFile("pipe");
-    threads::start([] {
-        worker.set_value(::pthread_self());
-        debugger::add(QString(2'000'000, u'x'));
-    });
+    const rlimit limit{.rlim_cur = bytes, .rlim_max = RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
-    char first = 0;
-    if (::read(::open("pipe", O_RDONLY), &first, 1) != 1)
-        program::end();
-    return worker.get_future().get();
+/// Has a worker do something while it holds the log's lock: its write to the log file raises a signal.
+template <void (*action)()>
+void insideTheLog()
+{
+    std::signal(SIGXFSZ, [](int) {
+        limitFileSize(RLIM_INFINITY);
+        action();
+    });
+    limitFileSize(0);
+    debugger::setLogFile("qorda.log");
+    threads::start([] { debugger::add(QString(2'000'000, u'x')); });
+}
+
+[[noreturn]] void sleepForEver()
+{
+    for (;;)
+        ::pause();
+}
+
+std::atomic<bool> workerIsStuck = false;
+
+void getStuck()
+{
+    workerIsStuck = true;
+    sleepForEver();
+}
+
+void faultWhileAnotherThreadLogs()
+{
+    insideTheLog<getStuck>();
+    while (!workerIsStuck)
+        ::sched_yield();
+    storeAtAddress4660();
 }
 
 const std::map<QString, void (*)()> faults = {
@@ -56,12 +80,8 @@ const std::map<QString, void (*)()> faults = {
     {"accessOnWorker", [] { threads::start(storeAtAddress4660); }},
     {"overflowOnWorker", [] { threads::start(descend); }},
     {"abort", [] { std::abort(); }},
-    {"accessWhileAnotherThreadLogs",
-     [] {
-         blockWorkerInLog();
-         storeAtAddress4660();
-     }},
-    {"signalWhileLogging", [] { ::pthread_kill(blockWorkerInLog(), SIGILL); }},
+    {"accessWhileAnotherThreadLogs", faultWhileAnotherThreadLogs},
+    {"accessWhileLogging", insideTheLog<storeAtAddress4660>},
 };
 
 } // namespace
@@ -82,6 +102,5 @@ int main(int argc, char** argv)
     debugger::add("first line");
     debugger::add("Grünwald");
     faults.at(arguments.value(0))();
-    for (;;)
-        ::pause();
+    sleepForEver();
 }
