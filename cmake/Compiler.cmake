@@ -16,6 +16,8 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-vir
 set(QORDA_SANITIZE "" CACHE STRING "Sanitizers to build with, such as address,undefined or thread")
 if(QORDA_SANITIZE)
     add_compile_options(-fsanitize=${QORDA_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # With its checks in between, GCC sees uninitialised values in the standard library that are none.
+    add_compile_options(-Wno-maybe-uninitialized)
     add_link_options(-fsanitize=${QORDA_SANITIZE})
 endif()
 

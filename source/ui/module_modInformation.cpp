@@ -22,8 +22,6 @@ namespace {
 
 constexpr QColor bandColour(47, 71, 99);
 constexpr QColor lineColour(130, 155, 175);
-constexpr double titleScale = 1.8;
-constexpr double authorScale = 1.4;
 
 /// Each box costs widgets and a request, and a script can name any number of authors.
 constexpr qsizetype mostAuthors = 100;
@@ -35,6 +33,16 @@ struct sourceLink {
     QString text;
     QString url;
 };
+
+QFont titleFont()
+{
+    return widgets::headingFont(1.8);
+}
+
+QFont authorFont()
+{
+    return widgets::headingFont(1.4);
+}
 
 QList<sourceLink> sourcesOf(const mods::mod& record)
 {
@@ -106,7 +114,7 @@ void showHeading(const QWidget* window, const mods::mod& record)
     with<QLabel>(window, "top", paintBand);
     with<QLabel>(window, "name", [&](QLabel& name) {
         paintBand(name);
-        name.setFont(widgets::headingFont(titleScale));
+        name.setFont(titleFont());
         name.setText(record.name + " (v" + record.version + ')');
     });
     with<QLabel>(window, "bar", [](QLabel& bar) {
@@ -129,7 +137,8 @@ void showDetails(const QWidget* window, const mods::mod& record)
                  [&](auto& label) { label.setText(misc::printSize(misc::getDirectorySize(folder))); });
     with<QAbstractButton>(window, "folder", [&](auto& link) {
         link.setText(record.vlm_id);
-        widgets::onClick(window, "folder", [folder] { shell::openLocal(folder); });
+        const auto folderLinkClick = [folder] { shell::openLocal(folder); };
+        widgets::onClick(window, "folder", folderLinkClick);
     });
 }
 
@@ -140,8 +149,7 @@ void showAuthors(const QWidget* window, const QList<mods::author>& authors)
 
     for (qsizetype index = 0; index < authors.size(); ++index) {
         const QString id = QString::number(index);
-        with<QLabel>(window, "author-" + id,
-                     [](auto& name) { name.setFont(widgets::headingFont(authorScale)); });
+        with<QLabel>(window, "author-" + id, [](auto& name) { name.setFont(authorFont()); });
         with<QLabel>(window, "image-" + id, [&](QLabel& label) {
             widgets::showImage(&label, defaultAvatar);
             requestAvatar(authors[index], [picture = QPointer(&label)](const QImage& avatar) {
@@ -154,15 +162,18 @@ void showAuthors(const QWidget* window, const QList<mods::author>& authors)
 
 void bindButtons(QDialog* window, const mods::mod& record, const QList<sourceLink>& sources)
 {
+    const auto GadgetButtonModSettings = [window, record, game = mods::GameFolder::inUse()] {
+        modSettings::modSettingsShow(record, window->parentWidget(), game);
+        window->close();
+    };
     with<QPushButton>(window, "modSettings", [&](QPushButton& button) {
         button.setEnabled(!record.settings.isEmpty());
-        widgets::onClick(window, "modSettings", [window, record, game = mods::GameFolder::inUse()] {
-            modSettings::modSettingsShow(record, window->parentWidget(), game);
-            window->close();
-        });
+        widgets::onClick(window, "modSettings", GadgetButtonModSettings);
     });
-    for (const sourceLink& source : sources)
-        widgets::onClick(window, source.name, [url = source.url] { shell::openWebPage(url); });
+    for (const sourceLink& source : sources) {
+        const auto sourceLinkClick = [url = source.url] { shell::openWebPage(url); };
+        widgets::onClick(window, source.name, sourceLinkClick);
+    }
 }
 
 } // namespace

@@ -21,9 +21,13 @@
 namespace qorda::modSettings {
 namespace {
 
-constexpr double titleScale = 1.4;
 constexpr qsizetype mostVisibleChoices = 6;
 const QString widestText = "320";
+
+QFont titleFont()
+{
+    return widgets::headingFont(1.4);
+}
 
 /// One setting as the window shows it.
 struct Row {
@@ -166,7 +170,7 @@ public:
     {
         setWindowTitle(locale::get("mod_settings", "title") + ": " + widgets::singleLine(m_record.name));
         auto* heading = widgets::find<QLabel>(this, "name");
-        heading->setFont(widgets::headingFont(titleScale));
+        heading->setFont(titleFont());
         heading->setText(m_record.name);
 
         const QList<Value> values = initialValues(m_folder, m_record.settings);

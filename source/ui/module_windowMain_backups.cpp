@@ -127,6 +127,26 @@ void tickAll(Qt::CheckState state)
     updateBackupButtons();
 }
 
+void GadgetBackupCheckAll()
+{
+    tickAll(Qt::Checked);
+}
+
+void GadgetBackupUncheckAll()
+{
+    tickAll(Qt::Unchecked);
+}
+
+void GadgetBackupExpandAll()
+{
+    backupTree()->expandAll();
+}
+
+void GadgetBackupCollapseAll()
+{
+    backupTree()->collapseAll();
+}
+
 void GadgetBackupFilterReset()
 {
     auto* filter = control<QLineEdit>("backupFilter");
@@ -142,14 +162,10 @@ void GadgetPanel(int tab)
 }
 
 constexpr std::pair<const char*, void (*)()> buttons[] = {
-    {"backupRestore", GadgetBackupRestore},
-    {"backupDelete", GadgetBackupDelete},
-    {"backupFolder", showBackupFolder},
-    {"backupExpand", [] { backupTree()->expandAll(); }},
-    {"backupCollapse", [] { backupTree()->collapseAll(); }},
-    {"backupCheck", [] { tickAll(Qt::Checked); }},
-    {"backupClear", [] { tickAll(Qt::Unchecked); }},
-    {"backupFilterReset", GadgetBackupFilterReset},
+    {"backupRestore", GadgetBackupRestore},      {"backupDelete", GadgetBackupDelete},
+    {"backupFolder", showBackupFolder},          {"backupExpand", GadgetBackupExpandAll},
+    {"backupCollapse", GadgetBackupCollapseAll}, {"backupCheck", GadgetBackupCheckAll},
+    {"backupClear", GadgetBackupUncheckAll},     {"backupFilterReset", GadgetBackupFilterReset},
 };
 
 } // namespace
