@@ -23,7 +23,7 @@ Parsed check(std::string text)
         return {std::nullopt, reader.error()};
     if (!QByteArrayView(text).isValidUtf8())
         return {std::nullopt, "invalid UTF8 string"};
-    return {Document{std::move(text)}, {}};
+    return {Document{std::move(text), reader.elements()}, {}};
 }
 
 } // namespace

@@ -37,6 +37,9 @@ concept Record = !std::is_null_pointer_v<std::remove_const_t<decltype(members<Ty
 /// A text that has been found to be JSON.
 struct Document {
     std::string text;
+    /// Of all its arrays together. Two bytes make an element and each element a whole record, so look at this
+    /// before reading a stranger's document.
+    qint64 elements = 0;
 
     bool isObject() const { return Reader(text).peek() == '{'; }
 };

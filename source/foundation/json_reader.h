@@ -19,6 +19,8 @@ public:
 
     /// Null while all that was read is JSON.
     const char* error() const { return m_error; }
+    /// How many elements of arrays have been read or passed over.
+    qint64 elements() const { return m_elements; }
 
     /// Empty for anything but a string.
     QString text();
@@ -40,8 +42,10 @@ public:
     /// `readValue` must pass over one value each time. Only an array has elements.
     void forEachElement(const auto& readValue)
     {
-        for (bool more = enter('[', ']'); more; more = goOn(']'))
+        for (bool more = enter('[', ']'); more; more = goOn(']')) {
+            ++m_elements;
             readValue();
+        }
     }
 
     /// The first character of what comes next; NUL at the end.
@@ -64,6 +68,7 @@ private:
     std::string_view m_rest;
     const char* m_error = nullptr;
     int m_depth = 0;
+    qint64 m_elements = 0;
 };
 
 } // namespace qorda::json

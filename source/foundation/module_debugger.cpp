@@ -71,7 +71,9 @@ bool openLogFile()
 
 void detail::append(std::string& line, QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    // A stranger chooses the names that are logged, some of them at every rebuild of a list.
+    constexpr qsizetype longestPiece = 8192;
+    const QByteArray utf8 = text.left(longestPiece).toUtf8();
     line.append(utf8.constBegin(), utf8.constEnd());
 }
 

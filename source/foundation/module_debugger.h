@@ -31,7 +31,8 @@ void addLine(std::string_view line);
 
 } // namespace detail
 
-/// Adds one line made of texts and whole numbers. It is in the log file, once one is named, on return.
+/// Adds one line made of texts and whole numbers. It is in the log file, once one is named, on return. An
+/// absurdly long text is cut short.
 void add(const auto&... pieces)
 {
     std::string line;

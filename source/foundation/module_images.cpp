@@ -63,6 +63,17 @@ bool isReasonable(double width, double height)
            width * height <= mostPixels;
 }
 
+/// A few bytes make a JPEG scan, which goes over every pixel again, or a compressed PNG text of megabytes.
+bool isAffordable(const QByteArray& bytes, const QByteArray& format)
+{
+    constexpr qsizetype mostScans = 100;
+    constexpr qsizetype mostCompressedTexts = 16;
+    if (format == "jpeg")
+        return bytes.count("\xFF\xDA") <= mostScans;
+    // An icon may hold a PNG file.
+    return bytes.count("zTXt") + bytes.count("iTXt") <= mostCompressedTexts;
+}
+
 QImage decodeWithQt(const QByteArray& bytes)
 {
     static const QByteArrayList formats = {"png", "jpeg", "bmp", "ico"};
@@ -71,9 +82,15 @@ QImage decodeWithQt(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
 
     QImageReader reader(&buffer);
-    if (!formats.contains(reader.format()) || !isReasonable(reader.size().width(), reader.size().height()))
+    if (!formats.contains(reader.format()) || !isAffordable(bytes, reader.format()) ||
+        !isReasonable(reader.size().width(), reader.size().height()))
         return {};
-    return reader.read();
+
+    QImage image = reader.read();
+    // The texts would stay with every scaled copy that is kept.
+    for (const QString& key : image.textKeys())
+        image.setText(key, {});
+    return image;
 }
 
 QImage decodeTga(const QByteArray& bytes)
@@ -138,6 +155,11 @@ double fittingFactor(const QImage& image, QSize box)
         return 1;
     return std::min(static_cast<double>(box.width()) / image.width(),
                     static_cast<double>(box.height()) / image.height());
+}
+
+QImage shrunk(const QImage& image, QSize box)
+{
+    return scaled(image, std::min(1.0, fittingFactor(image, box)));
 }
 
 } // namespace qorda::images

@@ -14,7 +14,8 @@ bool codecsAvailable();
 
 void loadImages();
 
-/// PNG, JPEG, BMP, ICO or TGA. A null image when the bytes are none of these or claim an absurd size.
+/// PNG, JPEG, BMP, ICO or TGA. A null image when the bytes are none of these or claim an absurd size or
+/// effort.
 QImage decode(const QByteArray& bytes);
 QImage load(const QString& file);
 
@@ -24,5 +25,8 @@ QImage scaled(const QImage& image, double factor, Qt::TransformationMode mode = 
 
 /// The factor that makes an image as large as fits into `box`.
 double fittingFactor(const QImage& image, QSize box);
+
+/// The image made to fit into `box`, and never enlarged.
+QImage shrunk(const QImage& image, QSize box);
 
 } // namespace qorda::images

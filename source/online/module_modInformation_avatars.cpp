@@ -6,7 +6,6 @@
 #include "foundation/threads.h"
 #include "foundation/window_requests.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace qorda::modInformation {
@@ -27,8 +26,7 @@ QImage avatarThread(const QString& address)
     if (answer.isEmpty())
         return {};
 
-    const QImage decoded = images::decode(answer);
-    QImage fitted = images::scaled(decoded, std::min(1.0, images::fittingFactor(decoded, avatarSize)));
+    QImage fitted = images::shrunk(images::decode(answer), avatarSize);
     const std::scoped_lock lock(avatarMutex);
     avatarCache.insert(address, fitted);
     return fitted;

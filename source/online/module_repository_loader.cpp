@@ -25,8 +25,10 @@ namespace {
 const QString cacheFolder = "repositories/";
 const QString listFile = cacheFolder + "repositories.list";
 
-/// Far above any real index, and far below what would exhaust the memory when it is parsed.
+// All far above any real repository. A small file can stand for records that would exhaust the memory.
 constexpr qint64 largestIndex = qint64{256} * 1024 * 1024;
+constexpr qint64 memoryForAllIndexes = qint64{1024} * 1024 * 1024;
+constexpr qint64 mostLinks = 1000;
 
 /// Held by a loader for its whole run, so that the next one waits until it has ended.
 std::mutex loaderMutex;
@@ -65,6 +67,10 @@ std::optional<main_json> readMainIndexFile(const QString& file)
     }
     if (!parsed.root->isObject()) {
         debugger::add("repository::loadRepository() - Main Repository should be of type JSON Object");
+        return std::nullopt;
+    }
+    if (parsed.root->elements > mostLinks) {
+        debugger::add("repository::loadRepository() - ERROR: main repository is too large");
         return std::nullopt;
     }
     main_json index = readMainIndex(*parsed.root);
@@ -115,7 +121,7 @@ std::optional<json::Parsed> parseCache(const QString& file, const QString& enc)
     return json::parse(*bytes);
 }
 
-std::optional<repo_mods> readModIndexFile(const QString& file, const QString& enc)
+std::optional<repo_mods> readModIndexFile(const QString& file, const QString& enc, qint64& memoryLeft)
 {
     const auto parsed = parseCache(file, enc);
     if (!parsed)
@@ -130,7 +136,12 @@ std::optional<repo_mods> readModIndexFile(const QString& file, const QString& en
             "repository::loadRepositoryMods() - ERROR: mods repository should be of type JSON object");
         return std::nullopt;
     }
-    return readModIndex(*parsed->root);
+    auto index = readModIndex(*parsed->root, memoryLeft);
+    if (!index) {
+        debugger::add("repository::loadRepositoryMods() - ERROR: mods repository is too large");
+        files::remove(file);
+    }
+    return index;
 }
 
 /// Other error pages give themselves away when they are parsed, but any object passes for an index.
@@ -151,7 +162,7 @@ class Loader {
 public:
     explicit Loader(std::stop_token stop) : m_stop(std::move(stop)) {}
 
-    void loadThread() const
+    void loadThread()
     {
         const std::scoped_lock lock(loaderMutex);
         if (!mods::libraryLoaded.waitUntilSet(m_stop))
@@ -173,7 +184,7 @@ private:
             change();
     }
 
-    void loadRepositoryList() const
+    void loadRepositoryList()
     {
         debugger::add("repository::loadRepositoryList()");
         QElapsedTimer timer;
@@ -205,7 +216,7 @@ private:
     }
 
     /// True when the main index links to mod indexes and all of them were loaded.
-    bool loadRepository(repoEntry& entry) const
+    bool loadRepository(repoEntry& entry)
     {
         debugger::add("repository::loadRepository() ", entry.url);
         if (updateAvailable || downloadRepository(entry.url) == Fetched::nothing)
@@ -246,7 +257,7 @@ private:
         return false;
     }
 
-    bool loadRepositoryMods(const QString& address, const QString& enc) const
+    bool loadRepositoryMods(const QString& address, const QString& enc)
     {
         debugger::add("repository::loadRepositoryMods() ", address);
         const QString cache = getRepoFile(address);
@@ -258,7 +269,7 @@ private:
         if (fetched == Fetched::nothing)
             return false;
 
-        auto content = readModIndexFile(cache, enc);
+        auto content = readModIndexFile(cache, enc, m_memoryLeft);
         // Kept, it would stand in for the index long after the server has recovered.
         if (fetched == Fetched::errorPage)
             files::remove(cache);
@@ -302,6 +313,7 @@ private:
     }
 
     std::stop_token m_stop;
+    qint64 m_memoryLeft = memoryForAllIndexes;
 };
 
 } // namespace
@@ -321,7 +333,7 @@ void init()
 {
     debugger::add("repository::init()");
     stopLoader();
-    threads::start([loader = Loader(latestLoader.get_token())] { loader.loadThread(); });
+    threads::start([stop = latestLoader.get_token()] { Loader(stop).loadThread(); });
 }
 
 void clearCache()

@@ -46,6 +46,16 @@ std::optional<Request> takeRequest()
     return request;
 }
 
+/// A small file can hold a picture of a hundred megabytes. So one is decoded at a time, and what is kept for
+/// the rest of the run is no larger than a preview needs.
+QImage loadThumbnail(const QString& file)
+{
+    constexpr QSize largestKept(640, 640);
+    static std::mutex decodingMutex;
+    const std::scoped_lock lock(decodingMutex);
+    return images::shrunk(images::load(file), largestKept);
+}
+
 QImage downloadThumbnail(const QString& address, const QString& file)
 {
     misc::CreateDirectory(file.chopped(files::name(file).size()));
@@ -60,7 +70,7 @@ QImage downloadThumbnail(const QString& address, const QString& file)
         return {};
     }
 
-    QImage image = images::load(file);
+    QImage image = loadThumbnail(file);
     if (image.isNull()) {
         files::remove(file);
         debugger::add("repository::thumbnailThread() - ERROR: could not load image {", file, "}");
@@ -78,7 +88,7 @@ QImage findThumbnail(const QString& address)
     if (const std::scoped_lock lock(thumbMutex); thumbImages.contains(file))
         return thumbImages.value(file);
 
-    QImage image = images::load(file);
+    QImage image = loadThumbnail(file);
     if (image.isNull())
         image = downloadThumbnail(address, file);
     if (!image.isNull()) {

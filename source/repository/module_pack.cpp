@@ -28,6 +28,9 @@ inline constexpr auto members<pack::pack> = std::tuple{
 namespace qorda::pack {
 namespace {
 
+/// Each item costs a row, and a thread when it is downloaded.
+constexpr qint64 mostItems = 20'000;
+
 std::mutex packsMutex;
 std::set<Handle> packs;
 
@@ -72,6 +75,10 @@ Handle open(const QString& file)
     const auto root = json::parseFile(file).root;
     if (!root) {
         debugger::add("pack::open() - could not open json file");
+        return nullptr;
+    }
+    if (root->elements > mostItems) {
+        debugger::add("pack::open() - ERROR: too many items");
         return nullptr;
     }
     Handle handle = create({}, {});

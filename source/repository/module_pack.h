@@ -34,7 +34,7 @@ bool isPack(const Handle& handle);
 void free(const Handle& handle);
 
 bool isPackFile(const QString& path);
-/// Null when the file cannot be read or is not JSON.
+/// Null when the file cannot be read, is not JSON or has absurdly many items.
 Handle open(const QString& file);
 /// False, with an existing file left whole, when it cannot be written.
 [[nodiscard]] bool save(const pack& content, const QString& file);

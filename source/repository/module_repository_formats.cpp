@@ -86,6 +86,8 @@ inline constexpr auto members<repo_mods> = std::tuple{
 namespace qorda::repository {
 namespace {
 
+constexpr qint64 bytesPerCharacter = sizeof(QChar);
+
 void putInFront(const QString& base, QString& address)
 {
     if (!address.isEmpty() && !base.isEmpty())
@@ -111,6 +113,15 @@ void completeAddresses(mod& record, const repo_mods& index)
     putInFront(index.thumbnail_base_url, record.thumbnail);
     for (file& archive : record.files)
         putInFront(index.file_base_url, archive.url);
+}
+
+/// The most that `completeAddresses` adds to all records together.
+qint64 bytesOfRepeatedBases(const repo_mods& index)
+{
+    qint64 characters = index.mods.size() * (index.mod_base_url.size() + index.thumbnail_base_url.size());
+    for (const mod& record : index.mods)
+        characters += record.files.size() * index.file_base_url.size();
+    return characters * bytesPerCharacter;
 }
 
 /// `known` saves looking the same few tags up for each of thousands of mods.
@@ -149,9 +160,18 @@ main_json readMainIndex(const json::Document& document)
     return json::to<main_json>(document);
 }
 
-repo_mods readModIndex(const json::Document& document)
+std::optional<repo_mods> readModIndex(const json::Document& document, qint64& memoryLeft)
 {
+    const qint64 recordBytes =
+        std::ssize(document.text) * bytesPerCharacter + document.elements * qint64{sizeof(mod)};
+    if (recordBytes > memoryLeft)
+        return std::nullopt;
     auto index = json::to<repo_mods>(document);
+    const qint64 allBytes = recordBytes + bytesOfRepeatedBases(index);
+    if (allBytes > memoryLeft)
+        return std::nullopt;
+    memoryLeft -= allBytes;
+
     std::ranges::stable_sort(index.mods, std::greater(), &mod::timechanged);
 
     locale::Texts knownTags;

@@ -9,8 +9,9 @@ namespace qorda::repository {
 
 main_json readMainIndex(const json::Document& document);
 
-/// The index with its mods newest first, their addresses made whole and their tags translated.
-repo_mods readModIndex(const json::Document& document);
+/// The index with its mods newest first, their addresses made whole and their tags translated. A generous
+/// estimate of the bytes that it takes is subtracted from `memoryLeft`; none when they are not left.
+std::optional<repo_mods> readModIndex(const json::Document& document, qint64& memoryLeft);
 
 /// The file beside a downloaded archive that tells the installer where it came from.
 QString metaFileOf(const QString& archive);

@@ -21,7 +21,7 @@ void setUp(QMessageBox& box, QMessageBox::Icon icon, const QString& title, QStri
     box.setIcon(icon);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(text.size() > longestMessage ? text.first(longestMessage) + u'…' : text);
+    box.setText(widgets::shortened(text, longestMessage));
 }
 
 void addButton(QMessageBox& box, QMessageBox::StandardButton button, const char* key)

@@ -25,6 +25,7 @@ constexpr QColor lineColour(130, 155, 175);
 
 /// Each box costs widgets and a request, and a script can name any number of authors.
 constexpr qsizetype mostAuthors = 100;
+constexpr qsizetype longestDescription = 50'000;
 
 std::optional<layout::Node> definition;
 
@@ -130,8 +131,9 @@ void showHeading(const QWidget* window, const mods::mod& record)
 void showDetails(const QWidget* window, const mods::mod& record)
 {
     const QString folder = mods::getModFolder(record.vlm_id, record.aux.type);
-    with<QPlainTextEdit>(window, "description",
-                         [&](auto& editor) { editor.setPlainText(record.description); });
+    with<QPlainTextEdit>(window, "description", [&](auto& editor) {
+        editor.setPlainText(widgets::shortened(record.description, longestDescription));
+    });
     with<QLabel>(window, "tags", [&](auto& label) { label.setText(mods::getTagsString(record)); });
     with<QLabel>(window, "size",
                  [&](auto& label) { label.setText(misc::printSize(misc::getDirectorySize(folder))); });

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,10 @@ namespace qorda::modSettings {
 namespace {
 
 constexpr qsizetype mostVisibleChoices = 6;
+/// A script can declare any number of settings, each with a huge picture. Those that get no row keep their
+/// values.
+constexpr qsizetype mostRows = 500;
+constexpr std::chrono::seconds timeForPictures(5);
 const QString widestText = "320";
 
 QFont titleFont()
@@ -41,12 +46,13 @@ QList<Row> planRows(const mods::mod& record, const QString& folder)
 {
     QList<Row> rows;
     QSet<QString> taken;
-    for (const mods::modLuaSetting& setting : record.settings) {
+    const QDeadlineTimer deadline(timeForPictures);
+    for (const mods::modLuaSetting& setting : record.settings.mid(0, mostRows)) {
         QString id = setting.name;
         while (taken.contains(id))
             id += '#' + QString::number(rows.size());
         taken.insert(id);
-        rows.append({setting, id, loadPicture(folder, setting)});
+        rows.append({setting, id, deadline.hasExpired() ? QImage() : loadPicture(folder, setting)});
     }
     return rows;
 }
@@ -100,10 +106,9 @@ Value shownValue(const Row& row)
     if (const auto* combo = qobject_cast<QComboBox*>(row.control); combo && combo->currentIndex() >= 0)
         value.selected = {combo->currentIndex()};
     if (const auto* list = qobject_cast<QListWidget*>(row.control)) {
-        for (int index = 0; index < list->count(); ++index) {
-            if (list->item(index)->isSelected())
-                value.selected.append(index);
-        }
+        for (const QModelIndex& choice : list->selectionModel()->selection().indexes())
+            value.selected.append(choice.row());
+        std::ranges::sort(value.selected);
     }
     return value;
 }
@@ -117,8 +122,12 @@ void showValue(const Row& row, const Value& value)
     if (auto* combo = qobject_cast<QComboBox*>(row.control))
         combo->setCurrentIndex(static_cast<int>(value.selected.value(0, -1)));
     if (auto* list = qobject_cast<QListWidget*>(row.control)) {
-        for (int index = 0; index < list->count(); ++index)
-            list->item(index)->setSelected(value.selected.contains(index));
+        // One by one, or in place of a selection, the time would grow with the square of their number.
+        QItemSelection selection;
+        for (const qsizetype index : value.selected)
+            selection.append(QItemSelectionRange(list->model()->index(static_cast<int>(index), 0)));
+        list->clearSelection();
+        list->selectionModel()->select(selection, QItemSelectionModel::Select);
     }
 }
 
@@ -173,9 +182,9 @@ public:
         heading->setFont(titleFont());
         heading->setText(m_record.name);
 
-        const QList<Value> values = initialValues(m_folder, m_record.settings);
+        m_values = initialValues(m_folder, m_record.settings);
         for (qsizetype index = 0; index < m_rows.size(); ++index)
-            fillRow(m_rows[index], values[index]);
+            fillRow(m_rows[index], m_values[index]);
 
         widgets::onClick(this, "save", [this] { save(); });
         widgets::onClick(this, "cancel", [this] { close(); });
@@ -211,12 +220,11 @@ private:
 
     void save()
     {
-        QList<Value> values;
-        for (const Row& row : std::as_const(m_rows)) {
+        for (qsizetype index = 0; const Row& row : std::as_const(m_rows)) {
             keepInRange(row, Force::yes);
-            values.append(shownValue(row));
+            m_values[index++] = shownValue(row);
         }
-        if (writeSettingsLua(m_folder, m_record.settings, values))
+        if (writeSettingsLua(m_folder, m_record.settings, m_values))
             close();
         else
             dialogs::reportUnwritable(this, locale::get("mod_settings", "title"), m_folder + "settings.lua");
@@ -225,6 +233,7 @@ private:
     mods::mod m_record;
     QString m_folder;
     QList<Row> m_rows;
+    QList<Value> m_values; ///< One for each setting of the record.
 };
 
 } // namespace

@@ -15,6 +15,9 @@
 namespace qorda::windowMain {
 namespace {
 
+/// Each file costs a check box, and an index can name any number of them.
+constexpr qsizetype mostFiles = 500;
+
 layout::Node xml;
 QPointer<QDialog> selectDialog;
 
@@ -95,7 +98,7 @@ bool selectFilesDialog(const repository::ModRef& record)
     // Deleted, not closed, so that the token stays taken.
     delete selectDialog;
 
-    const QList<repository::file> archives = repository::getFiles(record);
+    const QList<repository::file> archives = repository::getFiles(record).mid(0, mostFiles);
     auto dialog = std::make_unique<QDialog>(window);
     if (!insertCheckBoxes(*record, archives) || !layout::build(xml, "selectFiles", *dialog))
         return false;

@@ -105,8 +105,11 @@ void openFile(const QString& file)
     if (!currentPack)
         currentPack = pack::create({}, field("author")->text());
 
-    field("name")->setText(pack::getName(*currentPack));
-    field("author")->setText(pack::getAuthor(*currentPack));
+    field("name")->setText(widgets::singleLine(pack::getName(*currentPack)));
+    field("author")->setText(widgets::singleLine(pack::getAuthor(*currentPack)));
+    // What is shown is what a save proposes as a file name and stores in the settings.
+    nameChange();
+    authorChange();
     updateItems();
 }
 

@@ -105,13 +105,20 @@ QString plainToolTip(const QString& text)
 {
     // Only a tool tip in HTML is wrapped.
     constexpr qsizetype longestLine = 120;
+    constexpr qsizetype longestToolTip = 4000;
     const bool needsHtml = text.size() > longestLine || Qt::mightBeRichText(text);
-    return needsHtml ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+    return needsHtml ? Qt::convertFromPlainText(shortened(text, longestToolTip), Qt::WhiteSpaceNormal) : text;
 }
 
-QString singleLine(QString text)
+QString singleLine(const QString& text)
 {
-    return text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
+    constexpr qsizetype longestLine = 1000;
+    return text.left(longestLine).replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
+}
+
+QString shortened(const QString& text, qsizetype longest)
+{
+    return text.size() > longest ? text.first(longest) + u'…' : text;
 }
 
 QFont headingFont(double factor)

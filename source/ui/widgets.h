@@ -48,8 +48,10 @@ QStringList localFiles(const QMimeData& data);
 QString literal(QString text);
 /// For tool tips, which would be taken for HTML.
 QString plainToolTip(const QString& text);
-/// For cells and labels that have room for one line.
-QString singleLine(QString text);
+/// For cells and labels that have room for one line. What could never be seen there is dropped.
+QString singleLine(const QString& text);
+/// Ends a text of more than `longest` characters in "…". Laying out a stranger's megabytes takes minutes.
+QString shortened(const QString& text, qsizetype longest);
 
 /// The default face in bold, at a multiple of the default size.
 QFont headingFont(double factor);

@@ -50,7 +50,7 @@ void insideTheLog()
     });
     limitFileSize(0);
     debugger::setLogFile("qorda.log");
-    threads::start([] { debugger::add(QString(2'000'000, u'x')); });
+    threads::start([] { debugger::add(std::string(2'000'000, 'x').c_str()); });
 }
 
 [[noreturn]] void sleepForEver()

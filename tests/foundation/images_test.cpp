@@ -74,6 +74,28 @@ TEST(Images, OfAbsurdSizeOrOfNoFormatAreNoImage)
     EXPECT_TRUE(misc::resizeCenterImage({}, 20, 20).isNull());
 }
 
+TEST(Images, ThatWouldTakeAbsurdEffortAreNoImageAndTheOthersKeepNoTexts)
+{
+    QImage annotated = filled(1, 1);
+    // Only a long text is compressed.
+    const QString text(100, u'a');
+    annotated.setText("first", text);
+    const QImage decoded = images::decode(encoded(annotated, "png"));
+    EXPECT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.text("first"), "");
+    for (int number = 0; number < 20; ++number)
+        annotated.setText(QString::number(number), text);
+    EXPECT_TRUE(images::decode(encoded(annotated, "png")).isNull());
+
+    const auto progressive = [](int scans) {
+        return QByteArray::fromHex("ffd8 ffdb004300" + QByteArray("01").repeated(64) +
+                                   "ffc2000b 08 0008 0008 01 011100 ffc40014 10 01" + QByteArray(32, '0') +
+                                   QByteArray("ffda0008 01 0100 013f10 00").repeated(scans) + "ffd9");
+    };
+    EXPECT_FALSE(images::decode(progressive(10)).isNull());
+    EXPECT_TRUE(images::decode(progressive(1000)).isNull());
+}
+
 TEST(Images, AreFittedIntoTheMiddleOfABox)
 {
     const std::tuple<QSize, QSize, QRect> cases[] = {

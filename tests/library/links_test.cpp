@@ -16,8 +16,9 @@ protected:
     static void publish(const QByteArray& entries)
     {
         const auto document = json::parse(R"({"repo_info": {"source": "doduze"}, "mods": )" + entries + '}');
+        qint64 memory = INT64_MAX;
         repository::publishIndex(std::make_shared<repository::LoadedIndex>(
-            "index", repository::readModIndex(document.root.value())));
+            "index", repository::readModIndex(document.root.value(), memory).value()));
     }
 
     static void addRecord(const QString& id, const mods::aux& aux)

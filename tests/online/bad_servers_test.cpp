@@ -179,5 +179,29 @@ TEST_F(BadServers, CannotDoHarmWithMembersOfTheWrongType)
     EXPECT_EQ(repository::canDownloadModByID("doduze", 1), 0);
 }
 
+TEST_F(BadServers, CannotExhaustTheMemoryWithASmallIndex)
+{
+    const auto withMods = [](const QByteArray& base, const QByteArray& mod, qsizetype count) {
+        return '{' + base + R"(, "mods": [)" + QByteArray(mod + ',').repeated(count) + "0]}";
+    };
+    const QByteArray longText = '"' + QByteArray(100'000, 'a') + '"';
+    const QString good = answering("/good", modIndex({modRecord(1)}));
+    server.serve("/repository/", mainIndex({link(server.url("/bad"), 3600), link(good)}));
+
+    for (const QByteArray& bad : {
+             withMods(R"("mod_base_url": "")", "0", 5'000'000),
+             withMods(R"("mod_base_url": )" + longText, R"({"url": "a"})", 10'000),
+             withMods(R"("file_base_url": )" + longText, R"({"files": [{"url": "a"}]})", 10'000),
+         }) {
+        server.serve("/bad", bad);
+        EXPECT_TRUE(logOf([&] { EXPECT_EQ(load(), loadFailed); }).contains("mods repository is too large"));
+        EXPECT_TRUE(getMod("doduze", 1));
+    }
+
+    server.serve("/repository/", withMods(R"("repository": {"name": "Home"})", "0", 5000));
+    EXPECT_EQ(load(), loadFailed);
+    EXPECT_TRUE(logged("main repository is too large"));
+}
+
 } // namespace
 } // namespace qorda::test

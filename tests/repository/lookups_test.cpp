@@ -13,8 +13,9 @@ protected:
     static void publish(const QString& address, const QByteArray& document)
     {
         const json::Document parsed = json::parse(document).root.value();
-        repository::publishIndex(
-            std::make_shared<repository::LoadedIndex>(address, repository::readModIndex(parsed)));
+        qint64 memory = INT64_MAX;
+        repository::publishIndex(std::make_shared<repository::LoadedIndex>(
+            address, repository::readModIndex(parsed, memory).value()));
     }
 
     static QString nameOf(const repository::ModRef& record) { return record ? record->name : "none"; }

@@ -40,6 +40,8 @@ TEST_F(Pack, IsTakenFromAFileAsItStands)
     EXPECT_EQ(pack::getItems(*pack::open("array")), Items());
     EXPECT_FALSE(pack::open("text"));
     EXPECT_FALSE(pack::open("missing"));
+    writeFile("endless", R"({"items": [)" + QByteArray("0,").repeated(100'000) + "0]}");
+    EXPECT_FALSE(pack::open("endless"));
     EXPECT_EQ(timesLogged("pack::open() - could not open json file"), 2);
 }
 

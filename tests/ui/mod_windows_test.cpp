@@ -274,5 +274,28 @@ TEST_F(ModWindows, FitTheScreenHoweverMuchAModHasToShow)
     EXPECT_EQ(readFile(settingsFile("ada_giant_1")).count("= \"\""), 40);
 }
 
+TEST_F(ModWindows, ShowOnlyPartOfAnAbsurdModYetSaveAllItsSettings)
+{
+    addToSample("stranger_flood_1", {{"mod.lua", R"(function data()
+        local long, choices = ('a'):rep(1000000), {}
+        for i = 1, 10000 do choices[i] = { text = 't', value = i % 2 } end
+        local settings = { { type = 'table', name = 'List', values = choices, default = { 1 } } }
+        for i = 2, 5000 do settings[i] = { type = 'string', name = 'Text' } end
+        return { info = { name = 'Flood ' .. long, description = long }, settings = settings }
+    end)"},
+                                     {"settings.lua", "return { [5000] = 'kept' }"}});
+    start();
+    EXPECT_LT(modList().cells("Flood").first().size(), 10'000);
+    EXPECT_LT(informationOn("Flood").text("description").size(), 100'000);
+    EXPECT_FALSE(logged(QString(10'000, u'a')));
+
+    const Window dialog = settingsOf("Flood");
+    EXPECT_LT(dialog->findChildren<QLabel*>().size(), 1000);
+    dialog.click("save");
+    const QByteArray saved = readFile(settingsFile("stranger_flood_1"));
+    EXPECT_EQ(saved.count("1, "), 5000);
+    EXPECT_TRUE(saved.contains(R"(["5000"] = "kept")"));
+}
+
 } // namespace
 } // namespace qorda::test

@@ -129,6 +129,18 @@ TEST_F(RepositoryTab, DropsTheInstalledMarkOfAnUninstalledMod)
     EXPECT_FALSE(repoList().colour("Tuner").isValid());
 }
 
+TEST_F(RepositoryTab, OffersOnlyTheFirstOfAbsurdlyManyFiles)
+{
+    publish(R"({"source": "doduze", "id": 1, "type": "mod", "files": [)" +
+            QByteArray(R"({"url": "a"},)").repeated(5000) + "0]}");
+    startOnTab();
+    windowMain::handleDownloadLink("doduze/1");
+
+    const Window dialog = waitForSelectFiles();
+    EXPECT_LT(dialog->findChildren<QWidget*>().size(), 1000);
+    dialog.click("selectCancel");
+}
+
 TEST_F(RepositoryTab, InstallsTheFilesThatAreTickedInTheDialog)
 {
     startOnTab();
