@@ -28,6 +28,11 @@ QString name(const QString& path)
     return path.sliced(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
+QString parent(const QString& path)
+{
+    return path.chopped(name(path).size());
+}
+
 QString stem(const QString& path)
 {
     const QString fileName = name(path);
@@ -93,6 +98,16 @@ std::optional<QStringList> list(const QString& folder, platform::EntryKind kind)
             names.append(fromPath(entry.name));
     }
     return names;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return list(folder, platform::EntryKind::file).value_or(QStringList());
+}
+
+QStringList foldersIn(const QString& folder)
+{
+    return list(folder, platform::EntryKind::folder).value_or(QStringList());
 }
 
 std::optional<QByteArray> read(const QString& file, qint64 sizeLimit)

@@ -18,6 +18,8 @@ QString fromPath(const platform::Path& path);
 
 /// What follows the last separator.
 QString name(const QString& path);
+/// What comes before the name, with its separator.
+QString parent(const QString& path);
 /// The name up to its last ".".
 QString stem(const QString& path);
 /// What follows the last "." of the name, in lower case.
@@ -37,6 +39,9 @@ qint64 localModificationTime(const QString& path);
 
 /// The names of a folder's entries of one kind, in name order; none when it cannot be listed.
 std::optional<QStringList> list(const QString& folder, platform::EntryKind kind);
+/// The same where a folder that cannot be listed is as good as an empty one.
+QStringList filesIn(const QString& folder);
+QStringList foldersIn(const QString& folder);
 
 std::optional<QByteArray> read(const QString& file, qint64 sizeLimit = INT64_MAX);
 /// A file below "resources/" that is built into the program.

@@ -11,7 +11,7 @@
 namespace qorda::ini {
 namespace {
 
-constexpr QByteArrayView byteOrderMark = "\xEF\xBB\xBF";
+constexpr QByteArrayView byteOrderMark(text::utf8Mark);
 
 const QRegularExpression& lineBreak()
 {

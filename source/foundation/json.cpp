@@ -1,29 +1,26 @@
 #include "foundation/json.h"
 
 #include "foundation/files.h"
+#include "foundation/text.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include <QJsonDocument>
 
 namespace qorda::json {
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
-Parsed check(std::string text)
+Parsed check(std::string bytes)
 {
-    if (text.starts_with(byteOrderMark))
-        text.erase(0, byteOrderMark.size());
+    if (bytes.starts_with(text::utf8Mark))
+        bytes.erase(0, text::utf8Mark.size());
 
-    Reader reader(text);
+    Reader reader(bytes);
     reader.skip();
     reader.expectEnd();
     if (reader.error())
         return {std::nullopt, reader.error()};
-    if (!QByteArrayView(text).isValidUtf8())
+    if (!QByteArrayView(bytes).isValidUtf8())
         return {std::nullopt, "invalid UTF8 string"};
-    return {Document{std::move(text), reader.elements()}, {}};
+    return {Document{std::move(bytes), reader.elements()}, {}};
 }
 
 } // namespace
@@ -74,8 +71,7 @@ QJsonValue from(qint64 field)
 QJsonValue from(double field)
 {
     // JSON has no infinity; written as null, an unbounded range would come back as 0.
-    constexpr double largest = std::numeric_limits<double>::max();
-    return std::isnan(field) ? 0 : std::clamp(field, -largest, largest);
+    return text::nearestFinite(field);
 }
 
 QJsonValue from(bool field)

@@ -3,7 +3,6 @@
 #include "foundation/json_reader.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>

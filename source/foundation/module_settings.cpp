@@ -11,9 +11,12 @@
 namespace qorda::settings {
 namespace {
 
-QString colour(int red, int green, int blue)
+constexpr const char* colourGroup = "color";
+
+/// One number, with red in its lowest byte.
+QString stored(const QColor& colour)
 {
-    return QString::number(red | green << 8 | blue << 16);
+    return QString::number(colour.red() | colour.green() << 8 | colour.blue() << 16);
 }
 
 const QHash<QString, QString> defaults = {
@@ -32,10 +35,10 @@ const QHash<QString, QString> defaults = {
     {"window/y", "-1"},
     {"window/width", "-1"},
     {"window/height", "-1"},
-    {"color/mod_up_to_date", colour(0, 102, 0)},
-    {"color/mod_update_available", colour(255, 153, 0)},
-    {"color/mod_lua_error", colour(255, 204, 204)},
-    {"color/mod_hidden", colour(100, 100, 100)},
+    {"color/mod_up_to_date", stored({0, 102, 0})},
+    {"color/mod_update_available", stored({255, 153, 0})},
+    {"color/mod_lua_error", stored({255, 204, 204})},
+    {"color/mod_hidden", stored({100, 100, 100})},
     {"pack/author", QString::fromStdString(platform::computerName())},
 };
 
@@ -62,6 +65,13 @@ qint64 getInteger(const QString& group, const QString& key)
     return text::wholeNumber(getString(group, key));
 }
 
+QColor getColour(const QString& key)
+{
+    const qint64 number = getInteger(colourGroup, key);
+    const auto channel = [number](int shift) { return static_cast<int>(number >> shift & 0xFF); };
+    return {channel(0), channel(8), channel(16)};
+}
+
 bool setString(const QString& group, const QString& key, const QString& value)
 {
     const std::scoped_lock lock(settingsMutex);
@@ -80,6 +90,11 @@ bool setString(const QString& group, const QString& key, const QString& value)
 bool setInteger(const QString& group, const QString& key, qint64 value)
 {
     return setString(group, key, QString::number(value));
+}
+
+bool setColour(const QString& key, const QColor& colour)
+{
+    return setString(colourGroup, key, stored(colour));
 }
 
 } // namespace qorda::settings

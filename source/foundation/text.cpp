@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,12 @@ QString fromDecimal(double value)
     if (digits.endsWith(u'.'))
         digits.chop(1);
     return digits == "-0" ? "0" : digits;
+}
+
+double nearestFinite(double value)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    return std::isnan(value) ? 0 : std::clamp(value, -largest, largest);
 }
 
 QStringView field(QStringView text, QChar separator, int index)

@@ -3,8 +3,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <string_view>
+
 /// Numbers and names in texts. Nothing here depends on the system's locale.
 namespace qorda::text {
+
+inline constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
 /// The whole number at the start of a text, after any blanks: 0 when there is none, the nearest 64-bit
 /// number when it is too large.
@@ -16,6 +20,9 @@ double decimalNumber(QStringView text);
 
 /// At most ten decimals and no trailing zeros: "3", "0.5", "0.3333333333"; "+Infinity", "-Infinity", "NaN".
 QString fromDecimal(double value);
+
+/// The largest number of its sign for an infinity, and 0 for not-a-number.
+double nearestFinite(double value);
 
 /// Field `index`, counted from 0, of a text split at `separator`; empty when there are fewer.
 QStringView field(QStringView text, QChar separator, int index);

@@ -148,7 +148,7 @@ bool remove(const QString& folder, const QString& fileName)
 
 QList<backupInfo> tidy(const QString& folder)
 {
-    const QStringList fileNames = files::list(folder, platform::EntryKind::file).value_or(QStringList());
+    const QStringList fileNames = files::filesIn(folder);
     removeLeftovers(folder, fileNames);
 
     QList<backupInfo> backups;

@@ -62,8 +62,7 @@ bool swapIntoPlace(const GameFolder& game, const platform::Path& newFolder, cons
 
 void finishInterruptedSwaps(const GameFolder& game)
 {
-    for (const QString& name :
-         files::list(game.swaps(), platform::EntryKind::folder).value_or(QStringList())) {
+    for (const QString& name : files::foldersIn(game.swaps())) {
         if (const QString id = files::stem(name); isValidID(id) && files::isPlainName(name))
             finish(misc::path(game.swaps() + name), game.mods() + id);
     }

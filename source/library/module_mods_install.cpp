@@ -266,9 +266,7 @@ bool doUninstall(const Job& job, const QString& key)
 void doUpdate(const Job& job, const QString& key)
 {
     debugger::add("mods::doUpdate(", key, ")");
-    QString link = repository::getLinkByFoldername(key);
-    if (link.isEmpty())
-        link = getRepoLink(job.mods.value(key));
+    const QString link = repository::currentLink(key, getRepoLink(job.mods.value(key)));
     if (updateLinkHandler)
         updateLinkHandler(link);
 }

@@ -21,15 +21,14 @@ using FoundMods = QMap<QString, QString>;
 void clearAwayInterruptedInstalls(const GameFolder& game)
 {
     finishInterruptedSwaps(game);
-    for (const QString& name :
-         files::list(game.installs(), platform::EntryKind::folder).value_or(QStringList()))
+    for (const QString& name : files::foldersIn(game.installs()))
         files::remove(game.installs() + name);
 }
 
 QStringList scanFolder(const char* title, const QString& folder)
 {
     debugger::add("mods::loadList() - scan ", title, " folder {", folder, "}");
-    return files::list(folder, platform::EntryKind::folder).value_or(QStringList());
+    return files::foldersIn(folder);
 }
 
 FoundMods scan(const GameFolder& game)

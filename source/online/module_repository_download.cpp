@@ -104,7 +104,7 @@ private:
     /// The plain name that the archive is stored under. A record that names none keeps the default.
     QString archiveName() const
     {
-        QString defaultName = QString::number(m_request.id) + ".zip";
+        QString defaultName = defaultArchiveName(m_request.id);
         if (m_file.filename.isEmpty()) {
             const std::scoped_lock lock(repoMutex);
             for (file& candidate : m_record->files) {

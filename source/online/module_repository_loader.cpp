@@ -341,7 +341,7 @@ void clearCache()
     // First, or what it is fetching now would pass for fresh.
     stopLoader();
     const std::scoped_lock lock(cacheMutex);
-    for (const QString& name : files::list(cacheFolder, platform::EntryKind::file).value_or(QStringList())) {
+    for (const QString& name : files::filesIn(cacheFolder)) {
         if (files::extension(name) == "json")
             files::remove(cacheFolder + name);
     }

@@ -58,7 +58,7 @@ QImage loadThumbnail(const QString& file)
 
 QImage downloadThumbnail(const QString& address, const QString& file)
 {
-    misc::CreateDirectory(file.chopped(files::name(file).size()));
+    misc::CreateDirectory(files::parent(file));
     // The first half of a JPEG file decodes, so one cut off by the end of the program must not be in the
     // cache.
     const QString temporary = file + ".tmp";

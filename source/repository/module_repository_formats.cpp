@@ -182,6 +182,11 @@ std::optional<repo_mods> readModIndex(const json::Document& document, qint64& me
     return index;
 }
 
+QString defaultArchiveName(qint64 modId)
+{
+    return QString::number(modId) + ".zip";
+}
+
 QString metaFileOf(const QString& archive)
 {
     return archive + ".meta";

@@ -13,6 +13,9 @@ main_json readMainIndex(const json::Document& document);
 /// estimate of the bytes that it takes is subtracted from `memoryLeft`; none when they are not left.
 std::optional<repo_mods> readModIndex(const json::Document& document, qint64& memoryLeft);
 
+/// What the archive of a mod is called when its index gives no usable name.
+QString defaultArchiveName(qint64 modId);
+
 /// The file beside a downloaded archive that tells the installer where it came from.
 QString metaFileOf(const QString& archive);
 bool writeMetaFile(const QString& archive, const mod& record);

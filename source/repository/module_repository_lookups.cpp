@@ -114,6 +114,12 @@ QString getLinkByFoldername(const QString& folderName)
     return archive ? downloadRequest{record->source, record->id, archive->fileid}.link() : QString();
 }
 
+QString currentLink(const QString& folderName, const QString& remembered)
+{
+    const QString offered = getLinkByFoldername(folderName);
+    return offered.isEmpty() ? remembered : offered;
+}
+
 QList<file> getFiles(const ModRef& record)
 {
     if (!record)

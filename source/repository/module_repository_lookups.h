@@ -66,6 +66,8 @@ ModRef findModByID(const QString& link);
 /// Whatever the letter case. The empty name matches nothing.
 ModRef getModByFoldername(const QString& folderName);
 QString getLinkByFoldername(const QString& folderName);
+/// That link, which is newer than any that a record or a pack remembers; without one, `remembered`.
+QString currentLink(const QString& folderName, const QString& remembered);
 
 QList<file> getFiles(const ModRef& record);
 /// File id 0 means the mod's only file.

@@ -4,6 +4,7 @@
 #include "foundation/module_images.h"
 #include "foundation/module_locale.h"
 #include "foundation/module_misc.h"
+#include "foundation/module_settings.h"
 #include "foundation/window_requests.h"
 #include "library/module_mods_links.h"
 #include "ui/list_filters.h"
@@ -64,10 +65,10 @@ private:
 
     QString m_optionsMark = locale::get("main", "mod_options");
     UpdateRule m_updateRule = updateRule();
-    QColor m_hidden = widgets::storedColour("mod_hidden");
-    QColor m_updateAvailable = widgets::storedColour("mod_update_available");
-    QColor m_upToDate = widgets::storedColour("mod_up_to_date");
-    QColor m_luaError = widgets::storedColour("mod_lua_error");
+    QColor m_hidden = settings::getColour("mod_hidden");
+    QColor m_updateAvailable = settings::getColour("mod_update_available");
+    QColor m_upToDate = settings::getColour("mod_up_to_date");
+    QColor m_luaError = settings::getColour("mod_lua_error");
     QIcon m_workshopIcon = widgets::icon("icon_workshop");
     QIcon m_officialIcon = widgets::icon("icon_mod_official");
     QIcon m_modIcon = widgets::icon("icon_mod");

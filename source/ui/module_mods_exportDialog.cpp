@@ -16,8 +16,7 @@ QString withFormatExtension(const QString& path, qsizetype typeIndex)
 {
     if (QStringList{"html", "txt"}.contains(files::extension(path)))
         return path;
-    return path.chopped(files::name(path).size()) + files::stem(path) +
-           (typeIndex == textType ? ".txt" : ".html");
+    return files::parent(path) + files::stem(path) + (typeIndex == textType ? ".txt" : ".html");
 }
 
 } // namespace

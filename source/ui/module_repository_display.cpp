@@ -3,6 +3,7 @@
 #include "foundation/module_debugger.h"
 #include "foundation/module_locale.h"
 #include "foundation/module_main.h"
+#include "foundation/module_settings.h"
 #include "foundation/shell.h"
 #include "foundation/text.h"
 #include "library/module_mods_links.h"
@@ -74,12 +75,6 @@ void previewSelectedMod()
     });
 }
 
-void openSelectedPage()
-{
-    if (const ModRef record = selectedMod())
-        shell::openWebPage(record->url);
-}
-
 Filter readFilter()
 {
     if (!filterString)
@@ -104,7 +99,7 @@ void rebuild()
 
     const ModRef selected = selectedMod();
     updateInstalledState();
-    listModel->showMods(listedMods(readFilter()), readable(widgets::storedColour("mod_up_to_date")));
+    listModel->showMods(listedMods(readFilter()), readable(settings::getColour("mod_up_to_date")));
     if (const auto row = listModel->rowOf(selected))
         widgets::selectRow(listGadget, *row);
 }
@@ -195,6 +190,12 @@ ModRef selectedMod()
 {
     const QItemSelection selection = listGadget->selectionModel()->selection();
     return selection.isEmpty() ? nullptr : listModel->modAt(selection.first().top());
+}
+
+void openSelectedPage()
+{
+    if (const ModRef record = selectedMod())
+        shell::openWebPage(record->url);
 }
 
 } // namespace qorda::repository

@@ -23,5 +23,6 @@ void updateSourceFilter();
 
 /// Null when no mod is selected.
 ModRef selectedMod();
+void openSelectedPage();
 
 } // namespace qorda::repository

@@ -1,7 +1,6 @@
 #include "ui/module_windowMain_repository.h"
 
 #include "foundation/module_locale.h"
-#include "foundation/shell.h"
 #include "online/module_repository_download.h"
 #include "online/module_windowMain_links.h"
 #include "ui/module_repository_display.h"
@@ -49,8 +48,7 @@ void GadgetButtonInstall()
 
 void GadgetRepoWebsite()
 {
-    if (const repository::ModRef record = repository::selectedMod())
-        shell::openWebPage(record->url);
+    repository::openSelectedPage();
 }
 
 void searchFor(const QString& text)

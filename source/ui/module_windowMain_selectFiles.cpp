@@ -2,6 +2,7 @@
 
 #include "online/module_repository_download.h"
 #include "online/module_windowMain_links.h"
+#include "repository/module_repository_formats.h"
 #include "ui/layout_builder.h"
 #include "ui/module_windowMain.h"
 
@@ -37,9 +38,9 @@ bool insertCheckBoxes(const repository::mod& record, const QList<repository::fil
 
     misc::clearXMLNode(*box);
     for (qsizetype index = 0; const repository::file& archive : archives) {
-        // An empty text would leave the player guessing; this is the name that the download will get.
+        // An empty text would leave the player guessing.
         const QString name =
-            archive.filename.isEmpty() ? QString::number(record.id) + ".zip" : archive.filename;
+            archive.filename.isEmpty() ? repository::defaultArchiveName(record.id) : archive.filename;
         box->children.push_back(
             {"checkbox", {{"name", checkBoxName(index++)}, {"text", name}, {"elide", "500"}}});
     }

@@ -41,11 +41,9 @@ dialogs::FileType packFiles()
     return {locale::get("pack", "pack_file"), "*." + QString(pack::fileExtension)};
 }
 
-/// What the repositories offer under the item's id is newer than what the pack's author knew.
 QString linkOf(const pack::packItem& item)
 {
-    const QString link = repository::getLinkByFoldername(item.id);
-    return link.isEmpty() ? item.download : link;
+    return repository::currentLink(item.id, item.download);
 }
 
 const char* linkState(const pack::packItem& item)
@@ -91,8 +89,8 @@ void authorChange()
 void addModToPack(const mods::mod& record)
 {
     debugger::add("windowPack::addModToPack()");
-    pack::packItem item{record.vlm_id, record.name, mods::getRepoLink(record)};
-    item.download = linkOf(item);
+    const pack::packItem item{record.vlm_id, record.name,
+                              repository::currentLink(record.vlm_id, mods::getRepoLink(record))};
     if (pack::addItem(*currentPack, item))
         displayItem(item);
 }
@@ -189,7 +187,7 @@ void save()
     // The name may come from a stranger's pack, and must not choose the folder.
     const QString name = files::name(pack::getName(*currentPack));
     const dialogs::FileRequest request{
-        locale::get("pack", "save"), lastFile.chopped(files::name(lastFile).size()) + name, {packFiles()}};
+        locale::get("pack", "save"), files::parent(lastFile) + name, {packFiles()}};
 
     dialogs::saveFile(window, request, [](const QString& chosen, qsizetype /*typeIndex*/) {
         const QString file = pack::isPackFile(chosen) ? chosen : chosen + '.' + pack::fileExtension;

@@ -73,7 +73,7 @@ void showSetting(const Binding& binding)
     case Kind::flag:
         return control<QCheckBox>(name)->setChecked(settings::getInteger(group, key) != 0);
     case Kind::colour:
-        return control<widgets::ColourButton>(name)->setColour(widgets::storedColour(key));
+        return control<widgets::ColourButton>(name)->setColour(settings::getColour(key));
     case Kind::text:
         return control<QLineEdit>(name)->setText(settings::getString(group, key));
     case Kind::password:
@@ -89,7 +89,7 @@ void storeSetting(const Binding& binding)
         settings::setInteger(group, key, control<QCheckBox>(name)->isChecked() ? 1 : 0);
         break;
     case Kind::colour:
-        widgets::storeColour(key, control<widgets::ColourButton>(name)->colour());
+        settings::setColour(key, control<widgets::ColourButton>(name)->colour());
         break;
     case Kind::text:
         settings::setString(group, key, control<QLineEdit>(name)->text());

@@ -2,7 +2,6 @@
 
 #include "foundation/module_images.h"
 #include "foundation/module_misc.h"
-#include "foundation/module_settings.h"
 
 #include <QAbstractItemView>
 #include <QDropEvent>
@@ -125,18 +124,6 @@ QFont headingFont(double factor)
 {
     return {misc::getDefaultFontName(), static_cast<int>(std::lround(misc::getDefaultFontSize() * factor)),
             QFont::Bold};
-}
-
-QColor storedColour(const QString& key)
-{
-    const qint64 number = settings::getInteger("color", key);
-    const auto channel = [number](int shift) { return static_cast<int>(number >> shift & 0xFF); };
-    return {channel(0), channel(8), channel(16)};
-}
-
-void storeColour(const QString& key, const QColor& colour)
-{
-    settings::setInteger("color", key, colour.red() | colour.green() << 8 | colour.blue() << 16);
 }
 
 QColor readableOn(const QColor& background, QColor text)

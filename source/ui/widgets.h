@@ -56,10 +56,6 @@ QString shortened(const QString& text, qsizetype longest);
 /// The default face in bold, at a multiple of the default size.
 QFont headingFont(double factor);
 
-/// A colour of the settings group "color".
-QColor storedColour(const QString& key);
-void storeColour(const QString& key, const QColor& colour);
-
 /// A text colour that was chosen for a light background, lightened as far as a dark one needs.
 QColor readableOn(const QColor& background, QColor text);
 

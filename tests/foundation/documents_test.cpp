@@ -2,6 +2,8 @@
 #include "foundation/layout.h"
 #include "support/sandbox.h"
 
+#include <QJsonDocument>
+
 #include <limits>
 
 namespace qorda {

@@ -1,5 +1,4 @@
 #include "foundation/files.h"
-#include "foundation/json.h"
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
 #include "foundation/text.h"
@@ -9,6 +8,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <future>
 

@@ -1,11 +1,11 @@
 #include "foundation/files.h"
-#include "foundation/json.h"
 #include "foundation/module_locale.h"
 #include "library/library_test.h"
 #include "library/module_mods_cache.h"
 #include "library/module_mods_queue.h"
 
 #include <QDir>
+#include <QJsonDocument>
 
 namespace qorda::test {
 namespace {

@@ -12,8 +12,6 @@
 /// function can run on past the state's `Budget`. Everything here may raise an error.
 namespace qorda::lua {
 
-inline constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
-
 /// `require` finds the modules of the two folders.
 void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QString& modFolder);
 

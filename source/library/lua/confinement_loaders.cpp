@@ -1,5 +1,6 @@
 #include "foundation/files.h"
 #include "foundation/module_misc.h"
+#include "foundation/text.h"
 #include "library/lua/budget.h"
 #include "library/lua/confinement.h"
 
@@ -189,8 +190,8 @@ bool loadScript(lua_State* state, const char* file, const std::optional<std::str
         return false;
     }
     std::string_view source = *content;
-    if (source.starts_with(utf8Mark))
-        source.remove_prefix(utf8Mark.size());
+    if (source.starts_with(text::utf8Mark))
+        source.remove_prefix(text::utf8Mark.size());
     if (source.starts_with('#'))
         source.remove_prefix(std::min(source.find('\n'), source.size()));
     return compile(state, source, (std::string("@") + file).c_str());

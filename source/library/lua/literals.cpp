@@ -5,8 +5,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace qorda::lua {
 namespace {
@@ -52,18 +50,12 @@ QString stringLiteral(QStringView text)
 
 QString numberLiteral(double value)
 {
-    return text::fromDecimal(nearestFinite(value));
+    return text::fromDecimal(text::nearestFinite(value));
 }
 
 QString keyLiteral(const QString& key)
 {
     return isName(key) ? key : '[' + stringLiteral(key) + ']';
-}
-
-double nearestFinite(double value)
-{
-    constexpr double largest = std::numeric_limits<double>::max();
-    return std::isnan(value) ? 0 : std::clamp(value, -largest, largest);
 }
 
 } // namespace qorda::lua

@@ -7,12 +7,9 @@ namespace qorda::lua {
 
 QString booleanLiteral(bool value);
 QString stringLiteral(QStringView text);
-/// The number text of `nearestFinite`.
+/// The number text of `text::nearestFinite`.
 QString numberLiteral(double value);
 /// A key in a table constructor: a name as it is, anything else as a string in brackets.
 QString keyLiteral(const QString& key);
-
-/// The largest number of its sign for an infinity, and 0 for not-a-number.
-double nearestFinite(double value);
 
 } // namespace qorda::lua

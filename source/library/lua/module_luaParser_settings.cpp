@@ -3,7 +3,7 @@
 #include "foundation/module_locale.h"
 #include "foundation/module_main.h"
 #include "foundation/module_misc.h"
-#include "library/lua/literals.h"
+#include "foundation/text.h"
 #include "library/lua/module_luaParser.h"
 #include "library/lua/module_luaParser_readers.h"
 #include "library/lua/module_luaParser_state.h"
@@ -32,7 +32,7 @@ QString plainValue(lua_State* state, int value)
 // The cache has no way to write an infinity.
 double finiteNumber(lua_State* state, int value)
 {
-    return lua::nearestFinite(lua_tonumber(state, value));
+    return text::nearestFinite(lua_tonumber(state, value));
 }
 
 qint64 nearestWhole(double number)

@@ -2,6 +2,7 @@
 
 #include "foundation/files.h"
 #include "foundation/module_debugger.h"
+#include "foundation/text.h"
 #include "library/lua/confinement.h"
 
 #include <QStringDecoder>
@@ -106,8 +107,8 @@ std::optional<std::string> removeBOM(const QString& file)
     if (!content)
         return std::nullopt;
 
-    if (content->starts_with(lua::utf8Mark))
-        content->erase(0, lua::utf8Mark.size());
+    if (content->starts_with(text::utf8Mark))
+        content->erase(0, text::utf8Mark.size());
     else if (content->starts_with(utf16Mark) && !content->starts_with(utf32Mark))
         content = QString(QStringDecoder(QStringDecoder::Utf16LE)(*content)).toStdString();
     else
