@@ -2,8 +2,6 @@
 #include "foundation/module_misc.h"
 
 #include <QDataStream>
-#include <QFontInfo>
-#include <QGuiApplication>
 #include <QIODevice>
 #include <QPainter>
 
@@ -43,16 +41,6 @@ QByteArray encodeTGA(const QImage& image)
         }
     }
     return file;
-}
-
-QString getDefaultFontName()
-{
-    return QGuiApplication::font().family();
-}
-
-int getDefaultFontSize()
-{
-    return QFontInfo(QGuiApplication::font()).pointSize();
 }
 
 } // namespace qorda::misc

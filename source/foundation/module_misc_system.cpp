@@ -3,7 +3,20 @@
 #include "platform/desktop.h"
 #include "platform/system.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
+
 namespace qorda::misc {
+
+QString getDefaultFontName()
+{
+    return QGuiApplication::font().family();
+}
+
+int getDefaultFontSize()
+{
+    return QFontInfo(QGuiApplication::font()).pointSize();
+}
 
 QString getOSVersion()
 {

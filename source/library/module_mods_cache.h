@@ -1,14 +1,10 @@
 #pragma once
 
-#include "foundation/threads.h"
 #include "library/module_mods_model.h"
 
 /// "mods.json": saves running the scripts of unchanged mods, and is the only place that remembers where and
 /// when a mod was installed from.
 namespace qorda::mods {
-
-/// Set while the model holds a completed load of the game folder in use.
-inline threads::Flag libraryLoaded;
 
 /// Puts the sound records of a game folder's cache into `model`.
 void mergeCache(const GameFolder& game, Model& model);

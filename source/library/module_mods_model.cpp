@@ -1,7 +1,6 @@
 #include "library/module_mods_model.h"
 
 #include "foundation/module_debugger.h"
-#include "library/module_mods_cache.h"
 #include "repository/module_repository.h"
 
 #include <QSet>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/threads.h"
 #include "library/game_folder.h"
 #include "library/module_mods.h"
 
@@ -11,6 +12,9 @@
 namespace qorda::mods {
 
 using Model = QMap<QString, mod>;
+
+/// Set while the model holds a completed load of the game folder in use.
+inline threads::Flag libraryLoaded;
 
 /// What a job of the work queue works on from start to end: the game folder that it began with and the mods
 /// that were there. It does its slow work on copies and holds the model's lock only to commit, so that the

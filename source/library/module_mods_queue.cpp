@@ -2,6 +2,7 @@
 
 #include "foundation/module_debugger.h"
 #include "foundation/threads.h"
+#include "foundation/window_requests.h"
 #include "library/module_mods_backups.h"
 #include "library/module_mods_cache.h"
 #include "library/module_mods_install.h"
@@ -118,6 +119,15 @@ void backupMod(const QString& key)
 void update(const QString& key)
 {
     addToQueue(Action::update, key);
+}
+
+void switchGameFolder(const QString& folder)
+{
+    saveList();
+    main::gameDirectory.set(folder);
+    freeAll();
+    load();
+    windowMain::modListRebuild.post();
 }
 
 void waitForJobs(const std::function<bool(const queueEntry&)>& matches)

@@ -28,6 +28,9 @@ void uninstall(const QString& key);
 void backupMod(const QString& key);
 void update(const QString& key);
 
+/// Saves the library, makes `folder` the game folder and has that one loaded. Window thread only.
+void switchGameFolder(const QString& folder);
+
 /// Blocks until no queued or running job matches.
 void waitForJobs(const std::function<bool(const queueEntry&)>& matches);
 

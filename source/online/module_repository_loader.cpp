@@ -4,31 +4,25 @@
 #include "foundation/files.h"
 #include "foundation/http.h"
 #include "foundation/json.h"
-#include "foundation/module_aes.h"
 #include "foundation/module_debugger.h"
 #include "foundation/module_locale.h"
 #include "foundation/module_misc.h"
-#include "foundation/text.h"
-#include "library/module_mods_cache.h"
+#include "library/module_mods_model.h"
+#include "online/module_repository_cache.h"
 #include "online/module_repository_thumbnails.h"
-#include "platform/system.h"
-#include "repository/module_repository_formats.h"
 #include "repository/module_repository_lookups.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTextStream>
 
 namespace qorda::repository {
 namespace {
 
-const QString cacheFolder = "repositories/";
 const QString listFile = cacheFolder + "repositories.list";
 
-// All far above any real repository. A small file can stand for records that would exhaust the memory.
+// Both far above any real repository. A small file can stand for records that would exhaust the memory.
 constexpr qint64 largestIndex = qint64{256} * 1024 * 1024;
 constexpr qint64 memoryForAllIndexes = qint64{1024} * 1024 * 1024;
-constexpr qint64 mostLinks = 1000;
 
 /// Held by a loader for its whole run, so that the next one waits until it has ended.
 std::mutex loaderMutex;
@@ -58,29 +52,6 @@ QList<repoEntry> readRepoEntries()
     return entries;
 }
 
-std::optional<main_json> readMainIndexFile(const QString& file)
-{
-    const json::Parsed parsed = json::parseFile(file);
-    if (!parsed.root) {
-        debugger::add("repository::loadRepository() - ERROR opening main repository: ", parsed.error);
-        return std::nullopt;
-    }
-    if (!parsed.root->isObject()) {
-        debugger::add("repository::loadRepository() - Main Repository should be of type JSON Object");
-        return std::nullopt;
-    }
-    if (parsed.root->elements > mostLinks) {
-        debugger::add("repository::loadRepository() - ERROR: main repository is too large");
-        return std::nullopt;
-    }
-    main_json index = readMainIndex(*parsed.root);
-    if (index.repository.name.isEmpty()) {
-        debugger::add("repository::loadRepository() - Basic information missing (name) -> Skip repository");
-        return std::nullopt;
-    }
-    return index;
-}
-
 void logMainIndex(const main_json& index)
 {
     constexpr const char* start = "repository::loadRepository() |";
@@ -92,56 +63,6 @@ void logMainIndex(const main_json& index)
     debugger::add(start, "----");
     debugger::add(start, " Mods Repositories: ", index.mods.size());
     debugger::add(start, "----");
-}
-
-void dropStaleCache(const repo_link& link)
-{
-    const QString file = getRepoFile(link.url);
-    const qint64 localAge =
-        platform::localWallClock(QDateTime::currentSecsSinceEpoch()) - files::localModificationTime(file);
-    debugger::add("repository::loadRepository() - local age: ", localAge, ", remote age: ", link.age);
-    if (link.age < localAge) {
-        debugger::add("repository::loadRepository() - local repository not up to date");
-        files::remove(file);
-    }
-}
-
-std::optional<json::Parsed> parseCache(const QString& file, const QString& enc)
-{
-    if (enc != "aes_1")
-        return json::parseFile(file);
-
-    debugger::add("repository::loadRepositoryMods() - using AES decryption");
-    auto bytes = files::read(file);
-    if (!bytes) {
-        debugger::add("repository::loadRepositoryMods() - ERROR: cannot read file");
-        return std::nullopt;
-    }
-    aes::decrypt(*bytes);
-    return json::parse(*bytes);
-}
-
-std::optional<repo_mods> readModIndexFile(const QString& file, const QString& enc, qint64& memoryLeft)
-{
-    const auto parsed = parseCache(file, enc);
-    if (!parsed)
-        return std::nullopt;
-    if (!parsed->root) {
-        debugger::add("repository::loadRepositoryMods() - ERROR: could not parse JSON");
-        files::remove(file);
-        return std::nullopt;
-    }
-    if (!parsed->root->isObject()) {
-        debugger::add(
-            "repository::loadRepositoryMods() - ERROR: mods repository should be of type JSON object");
-        return std::nullopt;
-    }
-    auto index = readModIndex(*parsed->root, memoryLeft);
-    if (!index) {
-        debugger::add("repository::loadRepositoryMods() - ERROR: mods repository is too large");
-        files::remove(file);
-    }
-    return index;
 }
 
 /// Other error pages give themselves away when they are parsed, but any object passes for an index.
@@ -341,16 +262,8 @@ void clearCache()
     // First, or what it is fetching now would pass for fresh.
     stopLoader();
     const std::scoped_lock lock(cacheMutex);
-    for (const QString& name : files::filesIn(cacheFolder)) {
-        if (files::extension(name) == "json")
-            files::remove(cacheFolder + name);
-    }
+    removeCachedIndexes();
     init();
-}
-
-QString getRepoFile(const QString& address)
-{
-    return cacheFolder + text::md5(text::utf16LittleEndian(address)) + ".json";
 }
 
 } // namespace qorda::repository

@@ -24,7 +24,4 @@ void init();
 /// Deletes the cached indexes and loads them anew. Window thread only.
 void clearCache();
 
-/// The cache file of an index.
-QString getRepoFile(const QString& address);
-
 } // namespace qorda::repository

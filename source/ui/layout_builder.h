@@ -10,8 +10,9 @@ class QWidget;
 ///
 /// Containers: `vbox`, `hbox` and `grid` (with `columns`), `frame`, a plain `container`, `panel` with its
 /// `tab`s, `scrollarea`. A box's `grow` is the child, counted from 1, that gets the extra room, or "equal";
-/// for a grid it is the column. `margin` is one number, or four from the left clockwise. `empty` is a gap.
-/// The controls are the table in the source file.
+/// for a grid it is the column. `margin` is one number, or four from the left clockwise; `spacing`, and in a
+/// grid `rowspacing`, is the room between children. A `scrollarea` has a `direction`. `empty` is a gap, and
+/// an `id` marks a box that its window fills in code. "ui/layout_controls.h" lists the controls.
 ///
 /// Every control takes `name` (its object name), `key` and `tip` (language keys of its text and tool tip),
 /// `text` (a text as it stands), `width`, `height`, `minwidth`, `minheight`, `disabled`, `invisible`, and in
@@ -28,8 +29,7 @@ struct Outcome {
 [[nodiscard]] Outcome build(const Node& document, const QString& name, QWidget& window);
 
 /// Gives a window the size that its content asks for now, within its screen and at least its layout's
-/// minimum.
-/// One that has an owner is centred over it.
+/// minimum. One that has an owner is centred over it.
 void fitToContent(QWidget& window);
 
 } // namespace qorda::layout

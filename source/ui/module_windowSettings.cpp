@@ -14,6 +14,7 @@
 #include "ui/layout_builder.h"
 #include "ui/program_control.h"
 #include "ui/widgets.h"
+#include "ui/widgets_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,40 +176,44 @@ void GadgetButtonChangeBackupFolder()
     });
 }
 
-void switchGameFolder(const QString& folder)
+QString chosenLanguage()
 {
-    mods::saveList();
-    main::gameDirectory.set(folder);
-    mods::freeAll();
-    mods::load();
-    windowMain::modListRebuild.post();
+    const QVariant code = control<QComboBox>("languageSelection")->currentData();
+    return code.isValid() ? code.toString() : "en";
+}
+
+void restartForLanguage()
+{
+    dialogs::inform(window, "Restart QORDA", "QORDA will now restart to display the selected locale", [] {
+        mods::saveList();
+        programControl.restart();
+    });
+}
+
+void applyAndClose(const QString& folder)
+{
+    main::initProxy();
+    main::updateDesktopIntegration();
+    if (folder != main::gameDirectory.get())
+        mods::switchGameFolder(folder);
+    repository::init();
+    window->accept();
 }
 
 void GadgetButtonSave()
 {
     const QString folder = misc::path(pathField()->text());
-    const QVariant chosenLanguage = control<QComboBox>("languageSelection")->currentData();
-    const QString language = chosenLanguage.isValid() ? chosenLanguage.toString() : "en";
+    const QString language = chosenLanguage();
     const bool languageChanged = language != settings::getString("", "locale");
 
     settings::setString("", "path", folder);
     settings::setString("", "locale", language);
     std::ranges::for_each(bindings, storeSetting);
 
-    if (languageChanged) {
-        dialogs::inform(window, "Restart QORDA", "QORDA will now restart to display the selected locale", [] {
-            mods::saveList();
-            programControl.restart();
-        });
-        return;
-    }
-
-    main::initProxy();
-    main::updateDesktopIntegration();
-    if (folder != main::gameDirectory.get())
-        switchGameFolder(folder);
-    repository::init();
-    window->accept();
+    if (languageChanged)
+        restartForLanguage();
+    else
+        applyAndClose(folder);
 }
 
 void close()

@@ -1,7 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/http.h"
 #include "online/fixture.h"
-#include "online/module_repository_loader.h"
+#include "online/module_repository_cache.h"
 #include "repository/module_repository_lookups.h"
 
 namespace qorda::test {
