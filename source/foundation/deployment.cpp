@@ -9,11 +9,18 @@ namespace {
 constexpr const char* fileName = "deployment.ini";
 
 constexpr std::pair<const char*, QString Values::*> keys[] = {
-    {"homeServer", &Values::homeServer},         {"supportUrl", &Values::supportUrl},
-    {"communitySite", &Values::communitySite},   {"communityName", &Values::communityName},
-    {"steamCommunity", &Values::steamCommunity}, {"steamAppId", &Values::steamAppId},
-    {"secondStore", &Values::secondStore},       {"secondStoreProductId", &Values::secondStoreProductId},
+    // Our own servers.
+    {"homeServer", &Values::homeServer},
+    {"supportUrl", &Values::supportUrl},
     {"cipherKey", &Values::cipherKey},
+    // The sites that have pages about mods.
+    {"communitySite", &Values::communitySite},
+    {"communityName", &Values::communityName},
+    {"steamCommunity", &Values::steamCommunity},
+    // The game in the stores.
+    {"steamAppId", &Values::steamAppId},
+    {"secondStore", &Values::secondStore},
+    {"secondStoreProductId", &Values::secondStoreProductId},
 };
 
 Values loaded;

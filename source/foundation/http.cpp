@@ -38,8 +38,7 @@ Configuration currentConfiguration()
 
 class Transfer {
 public:
-    /// Takes the next piece of the body; false fails the transfer. Without one only the headers are asked
-    /// for.
+    /// Takes the next piece of the body; false fails the transfer. Null asks for the headers only.
     using Sink = std::function<bool(QByteArrayView)>;
 
     Transfer(const Request& request, qint64 sizeLimit, Sink sink)
@@ -207,10 +206,11 @@ Response get(const Request& request)
 {
     QByteArray body;
     const qint64 sizeLimit = request.sizeLimit > 0 ? request.sizeLimit : defaultMemoryLimit;
-    Response response = Transfer(request, sizeLimit, [&](QByteArrayView piece) {
-                            body += piece;
-                            return true;
-                        }).run();
+    const auto append = [&](QByteArrayView piece) {
+        body += piece;
+        return true;
+    };
+    Response response = Transfer(request, sizeLimit, append).run();
     if (response.completed)
         response.body = std::move(body);
     return response;
@@ -224,9 +224,10 @@ Response getToFile(const Request& request, const QString& file)
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return {.error = target.errorString()};
 
-    Response response = Transfer(request, request.sizeLimit, [&](QByteArrayView piece) {
-                            return target.write(piece.data(), piece.size()) == piece.size();
-                        }).run();
+    const auto write = [&](QByteArrayView piece) {
+        return target.write(piece.data(), piece.size()) == piece.size();
+    };
+    Response response = Transfer(request, request.sizeLimit, write).run();
     target.close();
     if (!response.completed)
         files::remove(file);

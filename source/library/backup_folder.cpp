@@ -16,10 +16,16 @@ namespace qorda {
 
 template <>
 inline constexpr auto json::members<mods::backupInfo> = std::tuple{
-    Member{"name", &mods::backupInfo::name},         Member{"version", &mods::backupInfo::version},
-    Member{"author", &mods::backupInfo::author},     Member{"vlm_id", &mods::backupInfo::vlm_id},
-    Member{"filename", &mods::backupInfo::filename}, Member{"time", &mods::backupInfo::time},
-    Member{"size", &mods::backupInfo::size},         Member{"checksum", &mods::backupInfo::checksum},
+    // The mod.
+    Member{"name", &mods::backupInfo::name},
+    Member{"version", &mods::backupInfo::version},
+    Member{"author", &mods::backupInfo::author},
+    Member{"vlm_id", &mods::backupInfo::vlm_id},
+    // Its zip.
+    Member{"filename", &mods::backupInfo::filename},
+    Member{"time", &mods::backupInfo::time},
+    Member{"size", &mods::backupInfo::size},
+    Member{"checksum", &mods::backupInfo::checksum},
 };
 
 } // namespace qorda

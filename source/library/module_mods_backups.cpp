@@ -43,9 +43,12 @@ backupInfo planBackup(const QString& folder, const mod& record)
     qint64 time = platform::localWallClock(QDateTime::currentSecsSinceEpoch());
     while (files::exists(folder + zipName(record.vlm_id, time)))
         ++time;
-    return {
-        record.name, record.version, getAuthorsString(record), record.vlm_id, zipName(record.vlm_id, time),
-        time};
+    return {.name = record.name,
+            .version = record.version,
+            .author = getAuthorsString(record),
+            .vlm_id = record.vlm_id,
+            .filename = zipName(record.vlm_id, time),
+            .time = time};
 }
 
 void noteLastBackup(const Job& job, const backupInfo& info)

@@ -13,9 +13,13 @@ using namespace mods;
 
 template <>
 inline constexpr auto members<author> = std::tuple{
-    Member{"name", &author::name},       Member{"role", &author::role},
-    Member{"text", &author::text},       Member{"vlnetId", &author::vlnetId},
-    Member{"steamId", &author::steamId}, Member{"steamProfile", &author::steamProfile},
+    Member{"name", &author::name},
+    Member{"role", &author::role},
+    Member{"text", &author::text},
+    // The author's accounts.
+    Member{"vlnetId", &author::vlnetId},
+    Member{"steamId", &author::steamId},
+    Member{"steamProfile", &author::steamProfile},
 };
 
 template <>

@@ -57,7 +57,7 @@ public:
 
         log("{", m_file.url, "}");
         const http::Response headers = http::head({m_file.url});
-        if (isRefusal(headers))
+        if (reportRefusal(headers))
             return;
         const qint64 length = headers.succeeded() ? headers.length : 0;
         if (length != 0)
@@ -72,7 +72,7 @@ public:
             return;
         }
         files::remove(unfinished);
-        if (!isRefusal(response))
+        if (!reportRefusal(response))
             fail();
     }
 
@@ -88,8 +88,8 @@ private:
         showStatus("download_fail");
     }
 
-    /// Reports the answers that have a text of their own.
-    bool isRefusal(const http::Response& response) const
+    /// True for the answers that have a text of their own.
+    bool reportRefusal(const http::Response& response) const
     {
         if (response.status == notFound) {
             log("server response: 404 File Not Found");
@@ -143,8 +143,7 @@ private:
         mods::waitForJobs([&](const mods::queueEntry& job) {
             return job.action == mods::Action::install && clash(job.argument, archive);
         });
-        // Not flushed: that would take nearly as long as a quick transfer, and the archive can be fetched
-        // again.
+        // Not flushed: that takes nearly as long as a quick transfer, and the archive can be fetched again.
         if (files::size(archive))
             files::remove(archive);
         if (!files::rename(unfinished, archive))

@@ -59,8 +59,7 @@ QImage loadThumbnail(const QString& file)
 QImage downloadThumbnail(const QString& address, const QString& file)
 {
     misc::CreateDirectory(files::parent(file));
-    // The first half of a JPEG file decodes, so one cut off by the end of the program must not be in the
-    // cache.
+    // The first half of a JPEG file decodes, so one that the end of the program cuts off is never cached.
     const QString temporary = file + ".tmp";
     http::getToFile({.url = address, .sizeLimit = largestThumbnail}, temporary);
     if (!files::hasContent(temporary) || !files::replaceWith(file, temporary)) {

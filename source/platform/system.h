@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 /// Facts about the computer, its user and this process. Texts are UTF-8.
 namespace qorda::platform {

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-/// Message boxes and requesters. Except for `fatal` they return at once and call back when they are answered;
+/// Message boxes and requesters. Those with a parent return at once and call back when they are answered;
 /// nothing is called when they are cancelled or their parent goes first. All texts are plain text.
 namespace qorda::dialogs {
 

@@ -100,7 +100,7 @@ public:
     {
         beginResetModel();
         m_items = std::move(items);
-        for (int position = 0; rowItem & item : m_items)
+        for (int position = 0; auto& item : m_items)
             item.position = position++;
         endResetModel();
     }

@@ -162,10 +162,16 @@ void GadgetPanel(int tab)
 }
 
 constexpr std::pair<const char*, void (*)()> buttons[] = {
-    {"backupRestore", GadgetBackupRestore},      {"backupDelete", GadgetBackupDelete},
-    {"backupFolder", showBackupFolder},          {"backupExpand", GadgetBackupExpandAll},
-    {"backupCollapse", GadgetBackupCollapseAll}, {"backupCheck", GadgetBackupCheckAll},
-    {"backupClear", GadgetBackupUncheckAll},     {"backupFilterReset", GadgetBackupFilterReset},
+    // These reach the files.
+    {"backupRestore", GadgetBackupRestore},
+    {"backupDelete", GadgetBackupDelete},
+    {"backupFolder", showBackupFolder},
+    // These change only what the tree shows.
+    {"backupExpand", GadgetBackupExpandAll},
+    {"backupCollapse", GadgetBackupCollapseAll},
+    {"backupCheck", GadgetBackupCheckAll},
+    {"backupClear", GadgetBackupUncheckAll},
+    {"backupFilterReset", GadgetBackupFilterReset},
 };
 
 } // namespace

@@ -137,18 +137,34 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
+// clang-format off
 const Menu menus[] = {
-    {"file", {{"settings", menuSettings, "Ctrl + P"}, {"close", menuClose, "Alt + F4"}}},
-    {"mods",
-     {{"mod_add", menuModAdd, "Ctrl + O"},
-      {"mod_export", menuModExport},
-      {},
-      {"show_backups", showBackupFolder},
-      {"show_downloads", menuShowDownloadFolder}}},
-    {"pack", {{"pack_new", menuPackNew}, {"pack_open", menuPackOpen}}},
-    {"repository", {{"repo_refresh", menuRepoRefresh}, {"repo_clear", menuRepoClearCache}}},
-    {"about", {{"homepage", menuHomepage, "F1"}, {"license", menuAbout, "Ctrl + L"}, {"log", menuShowLog}}},
+    {"file", {
+        {"settings", menuSettings, "Ctrl + P"},
+        {"close", menuClose, "Alt + F4"},
+    }},
+    {"mods", {
+        {"mod_add", menuModAdd, "Ctrl + O"},
+        {"mod_export", menuModExport},
+        {},
+        {"show_backups", showBackupFolder},
+        {"show_downloads", menuShowDownloadFolder},
+    }},
+    {"pack", {
+        {"pack_new", menuPackNew},
+        {"pack_open", menuPackOpen},
+    }},
+    {"repository", {
+        {"repo_refresh", menuRepoRefresh},
+        {"repo_clear", menuRepoClearCache},
+    }},
+    {"about", {
+        {"homepage", menuHomepage, "F1"},
+        {"license", menuAbout, "Ctrl + L"},
+        {"log", menuShowLog},
+    }},
 };
+// clang-format on
 
 void addItem(QMenu* menu, const MenuItem& item)
 {

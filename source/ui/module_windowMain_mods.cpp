@@ -197,12 +197,12 @@ void createPopupMenu()
     modPopupMenu = new QMenu(window);
     modPopupMenu->setObjectName("modPopupMenu");
     for (const auto& [key, handler, image] : popupItems) {
-        if (key)
-            modPopupMenu
-                ->addAction(widgets::icon(image), widgets::literal(locale::get("main", key)), window, handler)
-                ->setObjectName(key);
-        else
+        if (!key) {
             modPopupMenu->addSeparator();
+            continue;
+        }
+        const QString text = widgets::literal(locale::get("main", key));
+        modPopupMenu->addAction(widgets::icon(image), text, window, handler)->setObjectName(key);
     }
 }
 

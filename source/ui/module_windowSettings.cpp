@@ -140,11 +140,11 @@ void GadgetButtonAutodetect()
 
 void GadgetButtonBrowse()
 {
-    dialogs::pickFolder(window, {"Velmora Installation Path", pathField()->text()},
-                        [](const QString& folder) {
-                            pathField()->setText(folder);
-                            updateGadgets();
-                        });
+    const dialogs::FileRequest request{"Velmora Installation Path", pathField()->text()};
+    dialogs::pickFolder(window, request, [](const QString& folder) {
+        pathField()->setText(folder);
+        updateGadgets();
+    });
 }
 
 void colorCanvasClick(widgets::ColourButton* canvas)
@@ -236,10 +236,10 @@ void bindEvents()
     QObject::connect(control<QCheckBox>("proxyEnabled"), &QCheckBox::toggled, window, updateGadgets);
 
     for (const Binding& binding : bindings) {
-        if (binding.kind == Kind::colour)
-            widgets::onClick(
-                window, binding.control,
-                [canvas = control<widgets::ColourButton>(binding.control)] { colorCanvasClick(canvas); });
+        if (binding.kind != Kind::colour)
+            continue;
+        auto* canvas = control<widgets::ColourButton>(binding.control);
+        widgets::onClick(window, binding.control, [canvas] { colorCanvasClick(canvas); });
     }
 }
 

@@ -7,21 +7,28 @@
 namespace qorda::repository {
 namespace {
 
+struct KnownColumn {
+    const char* name;
+    const char* title;
+    QString (*cell)(const mod&);
+};
+
+constexpr KnownColumn knownColumns[] = {
+    {"name", "Mod Name", [](const mod& entry) { return entry.name; }},
+    {"author", "Author ID", [](const mod& entry) { return QString::number(entry.authorid); }},
+    {"author_name", "Author", [](const mod& entry) { return entry.author; }},
+    {"version", "Version", [](const mod& entry) { return entry.version; }},
+    {"url", "URL", [](const mod& entry) { return entry.url; }},
+    {"installed", "Status", [](const mod& entry) { return QString(entry.installed ? "1" : "0"); }},
+};
+
 listColumn makeColumn(const column& request)
 {
-    static const QHash<QString, listColumn> known = {
-        {"name", {.title = "Mod Name", .cell = [](const mod& entry) { return entry.name; }}},
-        {"author",
-         {.title = "Author ID", .cell = [](const mod& entry) { return QString::number(entry.authorid); }}},
-        {"author_name", {.title = "Author", .cell = [](const mod& entry) { return entry.author; }}},
-        {"version", {.title = "Version", .cell = [](const mod& entry) { return entry.version; }}},
-        {"url", {.title = "URL", .cell = [](const mod& entry) { return entry.url; }}},
-        {"installed",
-         {.title = "Status", .cell = [](const mod& entry) { return QString(entry.installed ? "1" : "0"); }}},
-    };
-    listColumn made = known.value(request.name);
-    made.width = made.cell ? request.width : 0;
-    return made;
+    for (const auto& [name, title, cell] : knownColumns) {
+        if (request.name == name)
+            return {title, request.width, cell};
+    }
+    return {};
 }
 
 } // namespace

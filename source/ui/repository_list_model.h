@@ -12,8 +12,8 @@ namespace qorda::repository {
 
 /// A column that the window asks for.
 struct column {
-    QString
-        name; ///< "name", "author", "author_name", "version", "url" or "installed"; any other stays empty.
+    /// "name", "author", "author_name", "version", "url" or "installed"; any other stays empty.
+    QString name;
     int width = 0;
 };
 

@@ -17,8 +17,9 @@ constexpr luaL_Reg libraries[] = {
     {LUA_BITLIBNAME, luaopen_bit32},
 };
 
-constexpr const char* forbiddenOsFunctions[] = {"execute", "exit",      "remove",
-                                                "rename",  "setlocale", "tmpname"};
+constexpr const char* forbiddenOsFunctions[] = {
+    "execute", "exit", "remove", "rename", "setlocale", "tmpname",
+};
 
 int doNothing(lua_State* /*state*/)
 {

@@ -28,7 +28,11 @@ int getLength(lua_State* state)
 void watchTable(lua_State* state)
 {
     constexpr luaL_Reg accessors[] = {
-        {"__index", getElement}, {"__newindex", setElement}, {"__len", getLength}, {}};
+        {"__index", getElement},
+        {"__newindex", setElement},
+        {"__len", getLength},
+        {},
+    };
     lua_newtable(state);
     luaL_newlibtable(state, accessors);
     lua_pushvalue(state, 1);

@@ -37,6 +37,11 @@ double nearestInRange(const modLuaSetting& setting, double number)
     return std::isnan(number) || number > setting.max ? setting.max : std::max(number, setting.min);
 }
 
+luaParser::settingValue declaredDefault(const modLuaSetting& setting)
+{
+    return {setting.Default, setting.tableDefaults};
+}
+
 Value initialValue(const modLuaSetting& setting, const luaParser::settingValue& stored)
 {
     if (setting.type == "boolean")
@@ -89,8 +94,7 @@ QList<Value> initialValues(const QString& folder, const QList<modLuaSetting>& se
     const luaParser::SettingValues stored = luaParser::parseModSettings(folder);
     QList<Value> values;
     for (const modLuaSetting& setting : settings)
-        values.append(
-            initialValue(setting, stored.value(setting.key, {setting.Default, setting.tableDefaults})));
+        values.append(initialValue(setting, stored.value(setting.key, declaredDefault(setting))));
     return values;
 }
 
@@ -99,7 +103,7 @@ Value defaultValue(const modLuaSetting& setting, const Value& current)
     if (setting.type == "number")
         return {.text = text::fromDecimal(text::decimalNumber(setting.Default))};
     if (setting.type != "table" || setting.multiSelect)
-        return initialValue(setting, {setting.Default, setting.tableDefaults});
+        return initialValue(setting, declaredDefault(setting));
     const QList<qsizetype> selected = choicesAmong(setting, setting.tableDefaults);
     return selected.isEmpty() ? current : Value{.selected = selected.first(1)};
 }

@@ -11,10 +11,12 @@ namespace qorda::modSettings {
 
 /// The state of one setting's control. Only the member for the setting's type has a meaning.
 struct Value {
-    bool ticked = false; ///< "boolean"
-    QString text;        ///< "string" and "number"
-    QList<qsizetype>
-        selected; ///< "table": rising indexes into `tableValues`; at most one without `multiSelect`.
+    /// Of a "boolean".
+    bool ticked = false;
+    /// Of a "string" or a "number".
+    QString text;
+    /// Of a "table": rising indexes into `tableValues`; at most one without `multiSelect`.
+    QList<qsizetype> selected;
 
     bool operator==(const Value&) const = default;
 };

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cwctype>
