@@ -47,7 +47,7 @@ Figures installLargeMod()
 
     const double install = millisecondsBesideWindow([] {
         mods::install(archive);
-        mods::waitForJobs([](const mods::queueEntry&) { return true; });
+        test::waitForEmptyQueue();
     });
     require(mods::isInstalled(largeModId), "the mod to be installed");
     mods::uninstall(largeModId);

@@ -1,25 +1,10 @@
 #include "foundation/module_images.h"
 #include "foundation/module_misc.h"
+#include "support/pictures.h"
 #include "support/sandbox.h"
-
-#include <QBuffer>
 
 namespace qorda::test {
 namespace {
-
-QImage filled(int width, int height, QColor colour = Qt::red)
-{
-    QImage image(width, height, colour.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QBuffer buffer;
-    EXPECT_TRUE(image.save(&buffer, format));
-    return buffer.data();
-}
 
 QRect opaquePart(const QImage& image)
 {

@@ -2,7 +2,7 @@
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
 #include "foundation/text.h"
-#include "library/library_test.h"
+#include "library/fixture.h"
 #include "library/module_mods_backups.h"
 #include "library/module_mods_queue.h"
 

@@ -1,5 +1,5 @@
 #include "foundation/module_main.h"
-#include "library/library_test.h"
+#include "library/fixture.h"
 #include "library/module_mods_export.h"
 #include "library/module_mods_model.h"
 #include "support/opened_urls.h"

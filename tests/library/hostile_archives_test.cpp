@@ -1,6 +1,5 @@
-#include "foundation/files.h"
+#include "library/fixture.h"
 #include "library/forged_archives.h"
-#include "library/library_test.h"
 
 #include <QFile>
 

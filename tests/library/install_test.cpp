@@ -1,7 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/module_settings.h"
+#include "library/fixture.h"
 #include "library/forged_archives.h"
-#include "library/library_test.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -59,10 +59,8 @@ TEST_F(Install, ReportsItsProgressAndHasTheListRebuilt)
     const qint64 start = QDateTime::currentSecsSinceEpoch();
     install(modArchive(id, newMod));
 
-    QList<int> values;
-    for (const windowMain::progressRequest& request : progress)
-        values.append(request.value);
-    EXPECT_THAT(values, ElementsAre(20, 40, 60, 80, windowMain::hideBar));
+    EXPECT_THAT(progressValues(windowMain::ProgressRow::mod),
+                ElementsAre(20, 40, 60, 80, windowMain::hideBar));
     EXPECT_EQ(rebuilds, 1);
     EXPECT_GE(recordOf(id).aux.installDate, start);
     EXPECT_TRUE(logged("archive::extract() -| Everything is Ok"));

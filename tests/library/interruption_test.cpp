@@ -1,7 +1,6 @@
 #include "foundation/files.h"
-#include "library/library_test.h"
+#include "library/fixture.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 
 namespace qorda::test {
@@ -17,8 +16,7 @@ protected:
     bool installDoomed(const QString& archive, const QString& fate, int step) const
     {
         QProcess installer;
-        installer.start(QCoreApplication::applicationDirPath() + "/doomed_installer",
-                        {game, archive, fate, QString::number(step)});
+        installer.start(DOOMED_INSTALLER, {game, archive, fate, QString::number(step)});
         EXPECT_TRUE(installer.waitForFinished(-1));
         return installer.exitStatus() == QProcess::NormalExit && installer.exitCode() == 0;
     }

@@ -1,10 +1,9 @@
-#include "foundation/json.h"
 #include "foundation/module_settings.h"
-#include "library/library_test.h"
+#include "library/fixture.h"
 #include "library/module_mods_install.h"
 #include "library/module_mods_links.h"
 #include "library/module_mods_queue.h"
-#include "repository/module_repository_formats.h"
+#include "support/indexes.h"
 
 namespace qorda::test {
 namespace {
@@ -15,10 +14,7 @@ class Links : public LibraryTest {
 protected:
     static void publish(const QByteArray& entries)
     {
-        const auto document = json::parse(R"({"repo_info": {"source": "doduze"}, "mods": )" + entries + '}');
-        qint64 memory = INT64_MAX;
-        repository::publishIndex(std::make_shared<repository::LoadedIndex>(
-            "index", repository::readModIndex(document.root.value(), memory).value()));
+        publishIndex("index", R"({"repo_info": {"source": "doduze"}, "mods": )" + entries + '}');
     }
 
     static void addRecord(const QString& id, const mods::aux& aux)

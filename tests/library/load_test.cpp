@@ -1,8 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/module_locale.h"
-#include "library/library_test.h"
+#include "library/fixture.h"
 #include "library/module_mods_cache.h"
-#include "library/module_mods_queue.h"
 
 #include <QDir>
 #include <QJsonDocument>

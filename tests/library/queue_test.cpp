@@ -1,7 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
-#include "library/library_test.h"
+#include "library/fixture.h"
 #include "library/module_mods_cache.h"
 #include "library/module_mods_load.h"
 #include "library/module_mods_queue.h"

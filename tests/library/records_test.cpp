@@ -1,4 +1,4 @@
-#include "library/library_test.h"
+#include "library/fixture.h"
 
 namespace qorda::test {
 namespace {

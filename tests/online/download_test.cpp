@@ -5,7 +5,6 @@
 #include "library/module_mods_queue.h"
 #include "online/fixture.h"
 #include "online/module_repository_download.h"
-#include "repository/module_repository_formats.h"
 #include "repository/module_repository_lookups.h"
 
 #include <QTcpServer>

@@ -40,9 +40,11 @@ QJsonObject OnlineTest::fileRecord(qint64 fileId, const QString& address, const 
 
 QJsonObject OnlineTest::modRecord(qint64 id, const QJsonArray& files)
 {
+    const QString name = "Mod " + QString::number(id);
     return {
-        {"source", "doduze"},       {"id", id},      {"name", "Mod " + QString::number(id)}, {"type", "mod"},
-        {"timechanged", id * 1000}, {"files", files}};
+        {"source", "doduze"},       {"id", id},       {"name", name}, {"type", "mod"},
+        {"timechanged", id * 1000}, {"files", files},
+    };
 }
 
 QJsonObject OnlineTest::link(const QString& address, qint64 age, const QString& enc)
@@ -89,8 +91,7 @@ void OnlineTest::offer(const QJsonArray& mods)
 QString OnlineTest::waitForLoader()
 {
     EXPECT_TRUE(waitUntil([] { return repository::reposLoaded.isSet(); }));
-    const QStringList texts = progressTexts(ProgressRow::repository);
-    return texts.value(texts.size() - 1);
+    return lastProgressText(ProgressRow::repository);
 }
 
 QString OnlineTest::load()
@@ -106,12 +107,12 @@ QString OnlineTest::download(const QString& link)
     windowMain::handleDownloadLink(link);
     const QStringList endings{downloadFinished, tooManyDownloads,
                               downloadFailed(repository::downloadRequest::fromLink(link).id)};
-    QStringList texts;
+    QString status;
     EXPECT_TRUE(waitUntil([&] {
-        texts = progressTexts(ProgressRow::repository);
-        return !texts.isEmpty() && endings.contains(texts.last());
+        status = lastProgressText(ProgressRow::repository);
+        return endings.contains(status);
     }));
-    return texts.value(texts.size() - 1);
+    return status;
 }
 
 void OnlineTest::install(const QString& link)
@@ -124,13 +125,7 @@ void OnlineTest::install(const QString& link)
 
 QList<int> OnlineTest::barValues() const
 {
-    deliverRequests();
-    QList<int> values;
-    for (const windowMain::progressRequest& request : progress) {
-        if (request.row == ProgressRow::repository)
-            values.append(request.value);
-    }
-    return values;
+    return progressValues(ProgressRow::repository);
 }
 
 } // namespace qorda::test

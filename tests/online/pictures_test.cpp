@@ -2,8 +2,7 @@
 #include "online/fixture.h"
 #include "online/module_modInformation_avatars.h"
 #include "online/module_repository_thumbnails.h"
-
-#include <QBuffer>
+#include "support/pictures.h"
 
 namespace qorda::test {
 namespace {
@@ -13,11 +12,7 @@ using testing::ElementsAre;
 
 QByteArray picture(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QBuffer buffer;
-    image.save(&buffer, "png");
-    return buffer.data();
+    return encoded(filled(width, height), "png");
 }
 
 class Pictures : public OnlineTest {

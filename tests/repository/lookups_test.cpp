@@ -1,6 +1,5 @@
-#include "foundation/json.h"
-#include "repository/module_repository_formats.h"
 #include "repository/module_repository_lookups.h"
+#include "support/indexes.h"
 #include "support/sandbox.h"
 
 namespace qorda::test {
@@ -10,20 +9,13 @@ using testing::ElementsAre;
 
 class Repository : public Sandbox {
 protected:
-    static void publish(const QString& address, const QByteArray& document)
-    {
-        const json::Document parsed = json::parse(document).root.value();
-        qint64 memory = INT64_MAX;
-        repository::publishIndex(std::make_shared<repository::LoadedIndex>(
-            address, repository::readModIndex(parsed, memory).value()));
-    }
-
     static QString nameOf(const repository::ModRef& record) { return record ? record->name : "none"; }
 };
 
 TEST_F(Repository, CompletesTheAddressesAndTagsOfAnIndex)
 {
-    publish("index", R"({"mod_base_url": "m/", "file_base_url": "f/", "thumbnail_base_url": "t/", "mods": [
+    publishIndex("index",
+                 R"({"mod_base_url": "m/", "file_base_url": "f/", "thumbnail_base_url": "t/", "mods": [
         {"timechanged": 1, "source": "other"},
         {"timechanged": 4, "source": "doduze", "id": 1, "url": "page", "thumbnail": "a.png",
          "files": [{"url": "a.zip"}, {}], "tags": ["steam", "Monorail"], "tagsLocalized": ["forged"]},
@@ -43,14 +35,14 @@ TEST_F(Repository, CompletesTheAddressesAndTagsOfAnIndex)
 
 TEST_F(Repository, FindsTheFirstMatchInTheOrderOfLoading)
 {
-    publish("z", R"({"repo_info": {"source": "doduze"}, "mods": [
+    publishIndex("z", R"({"repo_info": {"source": "doduze"}, "mods": [
         {"name": "own", "source": "doduze", "id": 1, "timechanged": 1, "files": [{"fileid": 4, "foldername": "a_b_1"}]},
         {"name": "foreign", "source": "workshop", "id": 1, "timechanged": 2,
          "files": [{"fileid": 5}, {"fileid": 6, "foldername": "A_B_1"}]}]})");
-    publish("a", R"({"repo_info": {"source": "doduze"}, "mods": [
+    publishIndex("a", R"({"repo_info": {"source": "doduze"}, "mods": [
         {"name": "later", "source": "doduze", "id": 1, "timechanged": 9, "files": [{"foldername": "a_b_1"}]},
         {"name": "second index", "source": "doduze", "id": 2}]})");
-    publish("nameless", R"({"mods": [{"name": "without source and id"}]})");
+    publishIndex("nameless", R"({"mods": [{"name": "without source and id"}]})");
 
     EXPECT_EQ(nameOf(repository::getMod("doduze", 1)), "foreign");
     EXPECT_EQ(nameOf(repository::getMod("doduze", 2)), "second index");
@@ -62,7 +54,7 @@ TEST_F(Repository, FindsTheFirstMatchInTheOrderOfLoading)
     EXPECT_EQ(repository::getLinkByFoldername(""), "");
 
     const repository::ModRef held = repository::getModByFoldername("a_b_1");
-    publish("z", "{}");
+    publishIndex("z", "{}");
     EXPECT_EQ(nameOf(repository::getMod("doduze", 1)), "later");
     repository::clearIndexes();
     EXPECT_EQ(nameOf(held), "foreign");
@@ -70,7 +62,7 @@ TEST_F(Repository, FindsTheFirstMatchInTheOrderOfLoading)
 
 TEST_F(Repository, CountsOnlyTheFilesOfModsThatHaveAnAddress)
 {
-    publish("index", R"({"repo_info": {"source": "s"}, "mods": [
+    publishIndex("index", R"({"repo_info": {"source": "s"}, "mods": [
         {"id": 1, "type": "mod", "files": [{"fileid": 1}, {"fileid": 2, "url": "u"}, {"fileid": 3, "url": "u"}]},
         {"id": 2, "type": "map", "files": [{"fileid": 1, "url": "u"}]}]})");
 

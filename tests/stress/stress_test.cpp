@@ -10,7 +10,7 @@
 #include "online/module_repository_loader.h"
 #include "online/module_windowMain_links.h"
 #include "sample/tool/installation.h"
-#include "support/sandbox.h"
+#include "support/game.h"
 #include "ui/module_mods_display.h"
 #include "ui/module_repository_display.h"
 #include "ui/module_windowMain.h"
@@ -69,10 +69,9 @@ protected:
     /// Once the threads for links and downloads have ended, only the work queue can have anything left to do.
     static bool isQuiet()
     {
-        const auto finishJobs = [] { mods::waitForJobs([](const auto&) { return true; }); };
-        finishJobs();
+        waitForEmptyQueue();
         const bool onlyWorkerRuns = threads::running() == 1;
-        finishJobs();
+        waitForEmptyQueue();
         return onlyWorkerRuns;
     }
 

@@ -8,14 +8,11 @@
 #include <QTemporaryDir>
 
 namespace qorda::test {
-namespace {
 
 void waitForEmptyQueue()
 {
     mods::waitForJobs([](const mods::queueEntry&) { return true; });
 }
-
-} // namespace
 
 GameTest::GameTest()
 {

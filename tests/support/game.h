@@ -4,6 +4,9 @@
 
 namespace qorda::test {
 
+/// Blocks until the worker has no job left. Any thread.
+void waitForEmptyQueue();
+
 /// A program whose game folder is set, valid and without mods. The library is not loaded yet.
 class GameTest : public Sandbox {
 protected:

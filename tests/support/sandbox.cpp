@@ -177,6 +177,23 @@ QStringList Sandbox::progressTexts(windowMain::ProgressRow row) const
     return texts;
 }
 
+QString Sandbox::lastProgressText(windowMain::ProgressRow row) const
+{
+    const QStringList texts = progressTexts(row);
+    return texts.value(texts.size() - 1);
+}
+
+QList<int> Sandbox::progressValues(windowMain::ProgressRow row) const
+{
+    deliverRequests();
+    QList<int> values;
+    for (const windowMain::progressRequest& request : progress) {
+        if (request.row == row)
+            values.append(request.value);
+    }
+    return values;
+}
+
 testing::AssertionResult Sandbox::waitForProgress(windowMain::ProgressRow row, const QString& text) const
 {
     return testing::AssertionResult(waitUntil([&] { return progressTexts(row).contains(text); }))

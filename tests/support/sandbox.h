@@ -57,6 +57,9 @@ protected:
 
     /// The texts that a progress row has been given so far. Not recorded once a real window takes them.
     QStringList progressTexts(windowMain::ProgressRow row) const;
+    /// The last of them; empty without any.
+    QString lastProgressText(windowMain::ProgressRow row) const;
+    QList<int> progressValues(windowMain::ProgressRow row) const;
     testing::AssertionResult waitForProgress(windowMain::ProgressRow row, const QString& text) const;
 
     const QString root; ///< With a separator at its end, like the other folders.

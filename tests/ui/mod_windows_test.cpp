@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/module_main.h"
 #include "foundation/module_misc.h"
+#include "support/pictures.h"
 #include "support/web_server.h"
 #include "ui/fixture.h"
 
@@ -211,10 +212,8 @@ TEST_F(ModWindows, ShowAModsDetailsAndOpenItsSources)
 
 TEST_F(ModWindows, GiveALateAvatarOnlyToAWindowThatIsStillOpen)
 {
-    QImage red(120, 60, QImage::Format_RGB32);
-    red.fill(Qt::red);
     WebServer server;
-    server.serveHeldBack("/repository/avatar/", misc::encodeTGA(red));
+    server.serveHeldBack("/repository/avatar/", misc::encodeTGA(filled(120, 60)));
     deploy("homeServer", server.url());
     addToSample("ada_solo_1", modFiles("Solo", 0, "authors = { { name = 'Ada', vlnetId = 7 } }"));
     start();

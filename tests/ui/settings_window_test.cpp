@@ -1,4 +1,3 @@
-#include "foundation/files.h"
 #include "foundation/module_aes.h"
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"

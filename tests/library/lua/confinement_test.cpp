@@ -1,6 +1,6 @@
 #include "library/lua/budget.h"
+#include "library/lua/scripts.h"
 #include "platform/system.h"
-#include "scripts.h"
 
 #include <QThread>
 

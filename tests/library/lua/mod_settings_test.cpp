@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 #include "library/lua/module_modSettings_values.h"
-#include "scripts.h"
+#include "library/lua/scripts.h"
+#include "support/pictures.h"
 
 #include <limits>
 
@@ -101,10 +102,7 @@ TEST_F(ModSettings, AreNotSavedForAModThatIsGone)
 TEST_F(ModSettings, ShowOnlyPicturesFromTheModsFolder)
 {
     const auto draw = [](const QString& path, QSize size) {
-        writeFile(path, {});
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        ASSERT_TRUE(picture.save(path));
+        writeFile(path, encoded(filled(size.width(), size.height()), "png"));
     };
     const QString neighbour = folder.chopped(1) + "0/";
     draw(folder + "wide.png", {110, 20});

@@ -1,7 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/text.h"
 #include "library/lua/module_luaParser.h"
-#include "scripts.h"
+#include "library/lua/scripts.h"
 
 namespace qorda::test {
 namespace {

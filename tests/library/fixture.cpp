@@ -1,4 +1,4 @@
-#include "library/library_test.h"
+#include "library/fixture.h"
 
 #include "foundation/files.h"
 #include "library/module_mods_backups.h"
@@ -96,8 +96,7 @@ QString LibraryTest::outcomeOf(void (*job)(const QString&), const QString& argum
     progress.clear();
     job(argument);
     finishJobs();
-    const QStringList texts = progressTexts(windowMain::ProgressRow::mod);
-    return texts.value(texts.size() - 1);
+    return lastProgressText(windowMain::ProgressRow::mod);
 }
 
 Tree with(Tree files, const Tree& further)
