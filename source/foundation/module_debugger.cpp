@@ -72,7 +72,7 @@ bool openLogFile()
 void detail::append(std::string& line, QStringView text)
 {
     // A stranger chooses the names that are logged, some of them at every rebuild of a list.
-    constexpr qsizetype longestPiece = 8192;
+    constexpr qsizetype longestPiece = 65'536;
     const QByteArray utf8 = text.left(longestPiece).toUtf8();
     line.append(utf8.constBegin(), utf8.constEnd());
 }
