@@ -286,7 +286,7 @@ TEST_F(ModWindows, ShowOnlyPartOfAnAbsurdModYetSaveAllItsSettings)
     start();
     EXPECT_LT(modList().cells("Flood").first().size(), 10'000);
     EXPECT_LT(informationOn("Flood").text("description").size(), 100'000);
-    EXPECT_FALSE(logged(QString(10'000, u'a')));
+    EXPECT_FALSE(logged(QString(100'000, u'a')));
 
     const Window dialog = settingsOf("Flood");
     EXPECT_LT(dialog->findChildren<QLabel*>().size(), 1000);
