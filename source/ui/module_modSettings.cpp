@@ -74,25 +74,32 @@ void addRowNodes(std::vector<layout::Node>& cells, const Row& row)
     const bool hasPicture = !row.picture.isNull();
     const bool hasLabel = row.setting.type != "boolean";
     const QString span = hasPicture && hasLabel ? "1" : "2";
+    std::vector<layout::Node> rowCells;
     if (hasPicture) {
-        cells.push_back({"image",
-                         {{"name", "image-" + row.id},
-                          {"width", QString::number(row.picture.width())},
-                          {"height", QString::number(row.picture.height())},
-                          {"span", span}}});
+        rowCells.push_back({"image",
+                            {{"name", "image-" + row.id},
+                             {"width", QString::number(row.picture.width())},
+                             {"height", QString::number(row.picture.height())},
+                             {"span", span}}});
     }
     if (hasLabel) {
-        cells.push_back({"text",
-                         {{"name", "name-" + row.id},
-                          {"text", row.setting.name + ':'},
-                          {"align", "right"},
-                          {"elide", widestText},
-                          {"span", span}}});
+        rowCells.push_back({"text",
+                            {{"name", "name-" + row.id},
+                             {"text", row.setting.name + ':'},
+                             {"align", "right"},
+                             {"elide", widestText},
+                             {"span", span}}});
     }
     if (!hasPicture && !hasLabel)
-        cells.push_back({"empty", {{"span", span}}});
-    cells.push_back(valueNode(row));
-    cells.push_back({"button", {{"name", "default-" + row.id}, {"key", "mod_settings/default"}}});
+        rowCells.push_back({"empty", {{"span", span}}});
+    rowCells.push_back(valueNode(row));
+    rowCells.push_back({"button", {{"name", "default-" + row.id}, {"key", "mod_settings/default"}}});
+    // A grid lets a row grow no taller than the lowest that any of its cells may be. Stretched, a button of
+    // fixed height would squeeze the list beside it under the next row whenever the rows have to scroll.
+    for (layout::Node& cell : rowCells) {
+        cell.attributes.insert("place", "middle");
+        cells.push_back(std::move(cell));
+    }
 }
 
 Value shownValue(const Row& row)
