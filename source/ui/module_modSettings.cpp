@@ -209,12 +209,13 @@ private:
         addChoices(row);
         showValue(row, value);
 
+        // When the field is left, not at every key: on the way to "45", a minimum of 10 would make "105".
         const auto numberChanged = [row] { keepInRange(row, Force::no); };
         const auto GadgetButtonDefault = [row] {
             showValue(row, defaultValue(row.setting, shownValue(row)));
         };
         if (const auto* field = qobject_cast<QLineEdit*>(row.control))
-            connect(field, &QLineEdit::textEdited, this, numberChanged);
+            connect(field, &QLineEdit::editingFinished, this, numberChanged);
         widgets::onClick(this, "default-" + row.id, GadgetButtonDefault);
     }
 

@@ -99,16 +99,25 @@ TEST_F(ModWindows, SaveEveryTypeOfSettingAndShowItAgain)
     EXPECT_EQ(shown(), edited);
 }
 
-TEST_F(ModWindows, KeepANumberInItsRange)
+TEST_F(ModWindows, KeepANumberInItsRangeOnceItHasBeenTyped)
 {
     addToSample("ada_dial_1", script("name = 'Dial'",
-                                     "n = { type = 'number', name = 'N', min = 0, max = 10, default = 50 }"));
+                                     "n = { order = 1, type = 'number', name = 'N', min = 0, max = 10, "
+                                     "default = 50 },"
+                                     "m = { order = 2, type = 'number', name = 'M', min = 10, max = 100 }"));
     start();
     const Window dialog = settingsOf("Dial");
     EXPECT_EQ(dialog.text("value-N"), "10");
 
+    dialog.type("value-M", "45");
+    EXPECT_EQ(dialog.text("value-M"), "45");
     dialog.type("value-N", "12");
+    EXPECT_EQ(dialog.text("value-N"), "12");
+    dialog.press(Qt::Key_Return);
     EXPECT_EQ(dialog.text("value-N"), "10");
+    dialog.type("value-M", "4");
+    dialog.click("value-N");
+    EXPECT_EQ(dialog.text("value-M"), "10");
     dialog.type("value-N", "5.50");
     EXPECT_EQ(dialog.text("value-N"), "5.50");
     dialog.press(Qt::Key_Return);
