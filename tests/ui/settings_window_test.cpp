@@ -1,3 +1,4 @@
+#include "foundation/files.h"
 #include "foundation/module_aes.h"
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
@@ -7,6 +8,7 @@
 #include "ui/program_control.h"
 #include "ui/widgets.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QEvent>
 #include <QLineEdit>
@@ -118,6 +120,31 @@ TEST_F(SettingsWindow, SavesEveryControlUnderItsKeyAndCancelSavesNone)
     }
     EXPECT_EQ(exits + restarts, 0);
     EXPECT_EQ(timesLogged("mods::doLoad() - finished"), 1);
+}
+
+TEST_F(SettingsWindow, StaysOpenWithTheEditsWhenItsFileCannotBeWritten)
+{
+    start();
+    const qint64 before = settings::getInteger("backup", "after_install");
+    const QString file = settings::filename();
+    const QByteArray stored = readFile(file);
+    const Window dialog = open();
+    dialog.click("miscBackupAfterInstall");
+    files::remove(file);
+    QDir().mkpath(file);
+
+    dialog.click("save");
+    EXPECT_THAT(message(), ElementsAre("Settings", "Could not write '" + file + "'"));
+    answer("OK");
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_NE(dialog.get<QCheckBox>("miscBackupAfterInstall").isChecked(), before != 0);
+
+    files::remove(file);
+    writeFile(file, stored);
+    dialog.click("save");
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_EQ(settings::getInteger("backup", "after_install"), 1 - before);
+    EXPECT_EQ(exits + restarts, 0);
 }
 
 TEST_F(SettingsWindow, ShowsAChosenColourInTheList)
