@@ -91,8 +91,8 @@ void rebuild()
 
     windowMain::setBusy(true);
     ListIcon::setItems(controls.list, std::move(rows));
-    if (const auto selected = std::ranges::find(listed, selectedKey, &mod::vlm_id); selected != listed.end())
-        widgets::selectRow(controls.list, static_cast<int>(selected - listed.begin()));
+    if (const int row = ListIcon::findItemData(controls.list, selectedKey); row >= 0)
+        widgets::selectRow(controls.list, row);
     windowMain::setBusy(false);
 }
 

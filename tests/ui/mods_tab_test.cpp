@@ -2,6 +2,9 @@
 #include "library/module_mods_queue.h"
 #include "ui/fixture.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 namespace qorda::test {
 namespace {
 
@@ -66,6 +69,34 @@ TEST_F(ModsTab, ShowsEachModsStateAlsoAfterASort)
     EXPECT_EQ(modList().colour("Common Train Parts"), QColor(100, 100, 100));
     EXPECT_EQ(modList().colour("night_lights", Qt::BackgroundRole), QColor(255, 204, 204));
     EXPECT_FALSE(modList().colour("Hilltop Airfield").isValid());
+}
+
+TEST_F(ModsTab, KeepsTheSortOfItsArrowAndTheSelectionThroughEveryRebuild)
+{
+    start();
+    modList().clickHeader(0);
+    modList().clickHeader(0);
+    modList().select({"Stone Viaduct"});
+    const auto expectDescending = [this] {
+        QStringList descending = modList().column();
+        std::ranges::sort(descending, [](const QString& one, const QString& other) {
+            return one.compare(other, Qt::CaseInsensitive) > 0;
+        });
+        EXPECT_EQ(modList().column(), descending);
+        const QHeaderView& header = *window.get<QTableView>("modList").horizontalHeader();
+        EXPECT_EQ(header.sortIndicatorSection(), 0);
+        EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_THAT(modList().selected(), ElementsAre("Stone Viaduct"));
+    };
+    expectDescending();
+
+    window.type("modFilterString", "t");
+    expectDescending();
+    mods::install(installation.archive("valley_bus"));
+    ASSERT_TRUE(waitForInstalls(1));
+    window.click("modFilterReset");
+    expectDescending();
+    EXPECT_EQ(modList().column().size(), 11);
 }
 
 TEST_F(ModsTab, OffersWhatTheSelectionAllows)
