@@ -221,6 +221,23 @@ TEST_F(SettingsWindow, SavesTheCacheBeforeItRestartsInAnotherLanguage)
     EXPECT_EQ(settings::getString("", "locale"), "de");
 }
 
+TEST_F(SettingsWindow, AsksForABackupFolderFromTheNearestFolderOfItsPathThatExists)
+{
+    settings::setString("backup", "folder", home + "safe/backups/");
+    QDir().mkpath(home + "safe");
+    start();
+    const Window dialog = open();
+
+    dialog.click("miscBackupFolderChange");
+    EXPECT_EQ(requesterFolder(), home + "safe/");
+    cancelDialog();
+    QDir().mkpath(home + "safe/backups");
+    dialog.click("miscBackupFolderChange");
+    EXPECT_EQ(requesterFolder(), home + "safe/backups/");
+    cancelDialog();
+    EXPECT_EQ(settings::getString("backup", "folder"), home + "safe/backups/");
+}
+
 TEST_F(SettingsWindow, MovesTheBackupsAndChangesItsButtonOnlyOnTheWindowThread)
 {
     writeFile(installation.gameFolder() + "QORDA/backups/ada_bridge_1.zip", "a backup");
