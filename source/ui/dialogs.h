@@ -38,8 +38,8 @@ struct FileType {
 
 struct FileRequest {
     QString title;
-    QString
-        start; ///< A folder, or a file in it; relative to the home folder. Of a save, the file to propose.
+    /// A folder, or a file in it; relative to the home folder. Of a save, the file to propose.
+    QString start;
     QList<FileType> types;
 };
 

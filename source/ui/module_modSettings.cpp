@@ -94,7 +94,7 @@ void addRowNodes(std::vector<layout::Node>& cells, const Row& row)
         rowCells.push_back({"empty", {{"span", span}}});
     rowCells.push_back(valueNode(row));
     rowCells.push_back({"button", {{"name", "default-" + row.id}, {"key", "mod_settings/default"}}});
-    // A grid lets a row grow no taller than the lowest that any of its cells may be. Stretched, a button of
+    // A grid makes a row no taller than the least of its cells' greatest heights. Stretched, a button of
     // fixed height would squeeze the list beside it under the next row whenever the rows have to scroll.
     for (layout::Node& cell : rowCells) {
         cell.attributes.insert("place", "middle");
