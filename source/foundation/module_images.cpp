@@ -230,7 +230,15 @@ QImage decodeWithQt(const QByteArray& bytes)
     if (!isReasonable(size.width(), size.height()) || (format == "jpeg" && !jpegCanHold(bytes, size)))
         return {};
 
-    QImage image = reader.read();
+    // Some decoders leave pixels as they were allocated, such as those of a transparent colour in a PNG of 16
+    // bits a channel; they must not show old memory. A decoder takes the image when its size and format fit.
+    QImage image;
+    if (const QImage::Format decoded = reader.imageFormat(); decoded != QImage::Format_Invalid) {
+        image = QImage(size, decoded);
+        image.fill(0);
+    }
+    if (!reader.read(&image))
+        return {};
     // The texts would stay with every scaled copy that is kept.
     for (const QString& key : image.textKeys())
         image.setText(key, {});

@@ -5,6 +5,8 @@
 
 #include <QtEndian>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -153,6 +155,40 @@ TEST(Images, TgaIsShownAsItsHeaderDescribesIt)
     EXPECT_EQ(images::decode(QByteArray::fromHex("000002 0000000000 00000000 0100 0100 10 20 000c"))
                   .pixelColor(0, 0),
               QColor(25, 0, 0));
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    quint32 crc = ~0U;
+    for (const char byte : type + data) {
+        crc ^= static_cast<uchar>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320 : 0);
+    }
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(data.size(), chunk.data());
+    chunk += type + data + QByteArray(4, '\0');
+    qToBigEndian<quint32>(~crc, chunk.data() + chunk.size() - 4);
+    return chunk;
+}
+
+TEST(Images, ShowNoOldMemoryWhereTheDecoderLeavesPixelsAlone)
+{
+    // 256 x 256 pixels of 16 bits a channel, with a colour that the file calls transparent. Qt fills only the
+    // first three quarters of each row of such a picture.
+    constexpr int side = 256;
+    const QByteArray row = QByteArray(1, '\0') + QByteArray::fromHex("123456789abc").repeated(side);
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") +
+                           pngChunk("IHDR", QByteArray::fromHex("00000100 00000100 10 02 000000")) +
+                           pngChunk("tRNS", QByteArray::fromHex("123456789abc")) +
+                           pngChunk("IDAT", qCompress(row.repeated(side)).sliced(4)) + pngChunk("IEND", {});
+
+    // The C library fills what it hands out with a pattern, and takes the picture from its heap.
+    mallopt(M_PERTURB, 0x5A);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    const QImage image = images::decode(png).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(side, side));
+    EXPECT_EQ(image.pixel(side - 1, side / 2), 0U);
 }
 
 TEST(Images, ThatWouldTakeAbsurdEffortAreNoImageAndTheOthersKeepNoTexts)
