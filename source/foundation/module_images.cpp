@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 // Qt's own TGA plug-in refuses run-length files and files without a footer, which is what mods ship.
 #define STB_IMAGE_IMPLEMENTATION
@@ -83,37 +84,91 @@ qint64 littleEndian32(const QByteArray& bytes, qsizetype at)
 // A decoder sets aside what a file's header claims before it reads the rest, and some clear it too. So a file
 // is decoded only when it is long enough to hold what it claims, as far as that shows without decoding it.
 
+constexpr qsizetype pngSignature = 8;
+
+struct PngChunk {
+    QByteArray type;
+    qsizetype at = 0; ///< Of its length.
+    qsizetype length = 0;
+};
+
+/// The chunks up to the end, or none when one of them claims more than the file holds.
+std::optional<QList<PngChunk>> pngChunks(const QByteArray& bytes)
+{
+    QList<PngChunk> chunks;
+    for (qsizetype at = pngSignature;
+         at < bytes.size() && (chunks.isEmpty() || chunks.last().type != "IEND");) {
+        if (bytes.size() - at < 12 || bigEndian32(bytes, at) > bytes.size() - at - 12)
+            return std::nullopt;
+        chunks.append({bytes.sliced(at + 4, 4), at, bigEndian32(bytes, at)});
+        at += 12 + chunks.last().length;
+    }
+    return chunks;
+}
+
 /// Every chunk lies within the file, and the image data, however well compressed, can fill the picture.
 bool pngCanHold(const QByteArray& bytes)
 {
     // Deflate writes at most 258 bytes in two bits, and each row begins with a filter byte.
     constexpr double deflateRatio = 1032;
-    constexpr qsizetype signature = 8;
     constexpr qsizetype header = 13;
-    if (bytes.size() < signature + 12 + header || bytes.sliced(signature + 4, 4) != "IHDR")
+    const auto chunks = pngChunks(bytes);
+    if (!chunks || chunks->isEmpty() || chunks->first().type != "IHDR" || chunks->first().length != header)
         return false;
 
-    const double width = bigEndian32(bytes, signature + 8);
-    const double height = bigEndian32(bytes, signature + 12);
-    const int depth = static_cast<quint8>(bytes[signature + 16]);
-    const int colourType = static_cast<quint8>(bytes[signature + 17]);
+    const double width = bigEndian32(bytes, pngSignature + 8);
+    const double height = bigEndian32(bytes, pngSignature + 12);
+    const int depth = static_cast<quint8>(bytes[pngSignature + 16]);
+    const int colourType = static_cast<quint8>(bytes[pngSignature + 17]);
     const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
     const double rawBytes = height * (1 + std::ceil(width * channels * depth / 8));
 
     double compressed = 0;
-    qsizetype at = signature;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 12 || bigEndian32(bytes, at) > bytes.size() - at - 12)
-            return false;
-        const qint64 length = bigEndian32(bytes, at);
-        const QByteArray type = bytes.sliced(at + 4, 4);
-        if (type == "IDAT")
-            compressed += static_cast<double>(length);
-        at += 12 + length;
-        if (type == "IEND")
-            break;
-    }
+    for (const PngChunk& chunk : *chunks)
+        compressed += chunk.type == "IDAT" ? static_cast<double>(chunk.length) : 0;
     return rawBytes <= (compressed + 16) * deflateRatio;
+}
+
+/// The colour that a PNG of grey or true colour at 16 bits a channel calls transparent, and the file without
+/// the chunk that says so. Qt fills only three quarters of each row of such a picture.
+std::optional<std::pair<QRgba64, QByteArray>> sixteenBitKey(const QByteArray& bytes)
+{
+    constexpr int grey = 0;
+    constexpr int trueColour = 2;
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.size() < pngSignature + 8 + 13)
+        return std::nullopt;
+    const int depth = static_cast<quint8>(bytes[pngSignature + 16]);
+    const int colourType = static_cast<quint8>(bytes[pngSignature + 17]);
+    const auto chunks = pngChunks(bytes);
+    if (depth != 16 || (colourType != grey && colourType != trueColour) || !chunks)
+        return std::nullopt;
+
+    for (const PngChunk& chunk : *chunks) {
+        const qsizetype keyBytes = colourType == grey ? 2 : 6;
+        if (chunk.type != "tRNS" || chunk.length != keyBytes)
+            continue;
+        const auto sample = [&](int index) {
+            return qFromBigEndian<quint16>(bytes.constData() + chunk.at + 8 +
+                                           (colourType == grey ? 0 : 2 * index));
+        };
+        QByteArray plain = bytes;
+        plain.remove(chunk.at, 12 + chunk.length);
+        return std::pair(QRgba64::fromRgba64(sample(0), sample(1), sample(2), 0xFFFF), plain);
+    }
+    return std::nullopt;
+}
+
+QImage withTransparent(const QImage& image, QRgba64 key)
+{
+    QImage keyed = image.convertToFormat(QImage::Format_RGBA64);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgba64*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            if (pixels[x] == key)
+                pixels[x] = QRgba64::fromRgba64(0);
+        }
+    }
+    return keyed;
 }
 
 /// The pixel rows, or their run-length codes, lie within the file.
@@ -160,10 +215,11 @@ bool jpegCanHold(const QByteArray& bytes, QSize size)
     return static_cast<double>(size.width()) * size.height() <= bytes.size() * mostPixelsPerByte;
 }
 
-/// The directory and its pictures lie within the file, and each that is a PNG file can hold what it claims.
+/// The directory and its pictures lie within the file, and each that is a PNG file can hold what it claims
+/// and is none that Qt's reader of icons, which decodes it, would fill only in part.
 bool icoCanHold(const QByteArray& bytes)
 {
-    static const QByteArray pngSignature = QByteArray::fromHex("89504e470d0a1a0a");
+    static const QByteArray signature = QByteArray::fromHex("89504e470d0a1a0a");
     constexpr qsizetype header = 6;
     constexpr qsizetype entry = 16;
     if (bytes.size() < header)
@@ -178,7 +234,7 @@ bool icoCanHold(const QByteArray& bytes)
         if (start + length > bytes.size())
             return false;
         if (const QByteArray picture = bytes.sliced(start, length);
-            picture.startsWith(pngSignature) && !pngCanHold(picture))
+            picture.startsWith(signature) && (!pngCanHold(picture) || sixteenBitKey(picture)))
             return false;
     }
     return true;
@@ -379,6 +435,8 @@ QImage decode(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > largestFile)
         return {};
+    if (const auto keyed = sixteenBitKey(bytes))
+        return withTransparent(decodeWithQt(keyed->second), keyed->first);
     // TGA has no signature, so it is what is left when nothing else fits.
     const QImage image = decodeWithQt(bytes);
     return image.isNull() ? decodeTga(bytes) : image;

@@ -5,8 +5,6 @@
 
 #include <QtEndian>
 
-#include <malloc.h>
-
 #include <fstream>
 #include <string>
 
@@ -172,23 +170,33 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
     return chunk;
 }
 
-TEST(Images, ShowNoOldMemoryWhereTheDecoderLeavesPixelsAlone)
+/// 256 x 256 pixels of 16 bits a channel: the left half of the colour that the file calls transparent.
+QByteArray pngWithATransparentColour()
 {
-    // 256 x 256 pixels of 16 bits a channel, with a colour that the file calls transparent. Qt fills only the
-    // first three quarters of each row of such a picture.
     constexpr int side = 256;
-    const QByteArray row = QByteArray(1, '\0') + QByteArray::fromHex("123456789abc").repeated(side);
-    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") +
-                           pngChunk("IHDR", QByteArray::fromHex("00000100 00000100 10 02 000000")) +
-                           pngChunk("tRNS", QByteArray::fromHex("123456789abc")) +
-                           pngChunk("IDAT", qCompress(row.repeated(side)).sliced(4)) + pngChunk("IEND", {});
+    const QByteArray row = QByteArray(1, '\0') + QByteArray::fromHex("123456789abc").repeated(side / 2) +
+                           QByteArray::fromHex("ffff00000000").repeated(side / 2);
+    return QByteArray::fromHex("89504e470d0a1a0a") +
+           pngChunk("IHDR", QByteArray::fromHex("00000100 00000100 10 02 000000")) +
+           pngChunk("tRNS", QByteArray::fromHex("123456789abc")) +
+           pngChunk("IDAT", qCompress(row.repeated(side)).sliced(4)) + pngChunk("IEND", {});
+}
 
-    // The C library fills what it hands out with a pattern, and takes the picture from its heap.
-    mallopt(M_PERTURB, 0x5A);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    const QImage image = images::decode(png).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(image.size(), QSize(side, side));
-    EXPECT_EQ(image.pixel(side - 1, side / 2), 0U);
+TEST(Images, PngOfSixteenBitsAChannelIsShownWholeWithItsTransparentColour)
+{
+    const QImage image = images::decode(pngWithATransparentColour()).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(256, 256));
+    for (const int x : {0, 127})
+        EXPECT_EQ(qAlpha(image.pixel(x, 10)), 0) << x;
+    for (const int x : {128, 200, 255})
+        EXPECT_EQ(image.pixelColor(x, 10), Qt::red) << x;
+
+    // Qt's own reader of icons would fill only three quarters of each row of it, and leave old memory in the
+    // rest.
+    const QByteArray png = pngWithATransparentColour();
+    QByteArray icon = QByteArray::fromHex("000001000100 00000000 0100 2000 00000000 16000000") + png;
+    qToLittleEndian<quint32>(png.size(), icon.data() + 14);
+    EXPECT_TRUE(images::decode(icon).isNull());
 }
 
 TEST(Images, ThatWouldTakeAbsurdEffortAreNoImageAndTheOthersKeepNoTexts)
