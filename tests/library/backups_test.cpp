@@ -3,6 +3,7 @@
 #include "foundation/module_settings.h"
 #include "foundation/text.h"
 #include "library/fixture.h"
+#include "library/module_archive.h"
 #include "library/module_mods_backups.h"
 #include "library/module_mods_queue.h"
 
@@ -241,6 +242,23 @@ TEST_F(Backups, MoveToAFolderWithoutFiles)
     EXPECT_EQ(settings::getString("backup", "folder"), elsewhere);
     EXPECT_EQ(readTree(elsewhere), moving);
     EXPECT_THAT(entriesOf(first), ElementsAre("notes.txt"));
+}
+
+TEST_F(Backups, ThatCannotBeWrittenSayWhy)
+{
+    addMod(id, bridge);
+    const QString zips = root + "zips/";
+    writeFile(zips + "kept.zip.qorda-part", "left over");
+    writeFile(zips + "taken.zip/inside", "a folder where the zip would go");
+    dropPrivileges();
+
+    EXPECT_FALSE(archive::pack(zips + "taken.zip", game + "mods/" + id));
+    EXPECT_TRUE(logged("archive::pack() - Error: Cannot replace archive {" + zips + "taken.zip}"));
+
+    QFile::setPermissions(zips, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_FALSE(archive::pack(zips + "kept.zip", game + "mods/" + id));
+    EXPECT_TRUE(logged("archive::pack() - Error: Cannot delete {" + zips + "kept.zip.qorda-part}"));
+    QFile::setPermissions(zips, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Backups, AMoveThatFailsPutsTheFilesBack)

@@ -1,5 +1,6 @@
 #include "foundation/files.h"
 #include "library/module_mods_queue.h"
+#include "support/pictures.h"
 #include "ui/fixture.h"
 
 #include <QHeaderView>
@@ -150,6 +151,24 @@ TEST_F(ModsTab, KeepsTheFirstSelectedModAndItsPreviewWhileItIsListed)
     window.type("uner");
     EXPECT_THAT(modList().selected(), IsEmpty());
     EXPECT_THAT(window.enabledAmong(buttons), IsEmpty());
+    EXPECT_EQ(window.picture("modPreviewImage"), logo);
+}
+
+TEST_F(ModsTab, TriesAPreviewThatDoesNotDecodeOnlyOnce)
+{
+    Tree files = modFiles("Blurred");
+    files.insert("preview.png", "not a picture");
+    addToSample("ada_blurred_1", files);
+    start();
+    const QImage logo = window.picture("modPreviewImage");
+    modList().select({"Blurred"});
+    EXPECT_EQ(window.picture("modPreviewImage"), logo);
+
+    // Were it read again, the picture that it now is would show.
+    writeFile(folderOf("ada_blurred_1") + "preview.png", encoded(filled(240, 135), "png"));
+    modList().select({"City Tram"});
+    EXPECT_NE(window.picture("modPreviewImage"), logo);
+    modList().select({"Blurred"});
     EXPECT_EQ(window.picture("modPreviewImage"), logo);
 }
 
