@@ -258,6 +258,29 @@ TEST_F(Journey, LosingTheDisplayEndsTheProgramWithItsLibrarySaved)
     EXPECT_EQ(cached("ferrin_coastal_express_1")["version"].toString(), "1.2");
 }
 
+TEST_F(Journey, ALogoutAClosedTerminalOrCtrlCEndTheProgramAsClosingTheWindowDoes)
+{
+    installSample();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        settings::setInteger("columns", "1", 166 + signal);
+        Program& program = start();
+        const QString window = desktop->activeWindow();
+        desktop->ask({"xdotool", "windowsize", window, "1000", QString::number(700 + signal)});
+        await("the new size", [&] { return desktop->geometry(window).height() == 700 + signal; });
+        settings::setInteger("columns", "1", 0);
+        files::remove(sample->gameFolder() + "QORDA/mods.json");
+
+        ::kill(static_cast<pid_t>(program.id()), signal);
+
+        EXPECT_EQ(program.awaitExitCode(), 0);
+        EXPECT_TRUE(log().endsWith("Goodbye!\r\n"));
+        EXPECT_EQ(settings::getInteger("window", "height"), 700 + signal);
+        EXPECT_EQ(settings::getInteger("columns", "1"), 166 + signal);
+        EXPECT_EQ(cached("ferrin_coastal_express_1")["version"].toString(), "1.2");
+    }
+}
+
 TEST_F(Journey, AFaultIsShownAndItsReportOpened)
 {
     installSample();

@@ -1,12 +1,14 @@
 #include "platform/faults.h"
 #include "platform/linux/descriptor.h"
 #include "platform/linux/process.h"
+#include "platform/session.h"
 #include "platform/system.h"
 #include "sandbox.h"
 
 #include <sys/socket.h>
 
 #include <csignal>
+#include <thread>
 
 namespace qorda::platform {
 namespace {
@@ -14,6 +16,25 @@ namespace {
 using namespace std::chrono_literals;
 
 using LinuxSystem = Sandbox;
+
+TEST_F(LinuxSystem, ASignalToEndIsOnlyNotedAndASecondOneEndsTheProcess)
+{
+    const auto ending = [](int signal) {
+        if (!catchEndRequests())
+            std::_Exit(EXIT_FAILURE);
+        std::thread waiter([] {
+            waitForEndRequest();
+            std::cerr << "asked";
+        });
+        ::kill(::getpid(), signal);
+        waiter.join();
+        ::kill(::getpid(), signal);
+        std::this_thread::sleep_for(10s);
+        std::_Exit(EXIT_SUCCESS);
+    };
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        EXPECT_EXIT(ending(signal), testing::KilledBySignal(signal), "^asked$") << signal;
+}
 
 TEST_F(LinuxSystem, TheWallClockFollowsSummerTime)
 {
