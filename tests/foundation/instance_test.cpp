@@ -76,8 +76,8 @@ TEST_F(Instance, TakesAndHandsOnStringsOnlyBetweenProgramsOfOneAccount)
     const auto restartAs = [&](std::optional<platform::Account> server,
                                std::optional<platform::Account> sender) {
         instance::stop();
-        instance::setOwnerLookup([=, this](const platform::SocketEnd&, const platform::SocketEnd& far) {
-            return far.port == port ? server : sender;
+        instance::setOwnerLookup([=, this](const platform::SocketEnd&, const platform::SocketEnd& theirs) {
+            return theirs.port == port ? server : sender;
         });
         ASSERT_TRUE(listen());
     };

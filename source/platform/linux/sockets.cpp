@@ -118,18 +118,18 @@ Account currentAccount()
     return std::to_string(::geteuid());
 }
 
-std::optional<Account> ownerOfFarEnd(const SocketEnd& near, const SocketEnd& far)
+std::optional<Account> ownerOfFarEnd(const SocketEnd& ours, const SocketEnd& theirs)
 {
     const std::vector<TableEntry> entries = tcpTable();
     const auto connection = std::ranges::find_if(
-        entries, [&](const TableEntry& entry) { return entry.local == far && entry.remote == near; });
+        entries, [&](const TableEntry& entry) { return entry.local == theirs && entry.remote == ours; });
     if (connection == entries.end())
         return std::nullopt;
     if (connection->inode != 0)
         return connection->owner;
     // Until a connection is accepted, the kernel names no owner for it. Once its owner has closed it, that
     // owner is gone.
-    const TableEntry* listener = listenerOf(entries, far);
+    const TableEntry* listener = listenerOf(entries, theirs);
     if ((connection->state == established || connection->state == synReceived) && listener)
         return listener->owner;
     return std::nullopt;

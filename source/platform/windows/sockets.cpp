@@ -1,11 +1,9 @@
-// Winsock must come before the rest of the Windows API.
 #include "platform/sockets.h"
 
 #include "platform/windows/win32.h"
 
 #include <iphlpapi.h>
 #include <sddl.h>
-#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <algorithm>
@@ -127,16 +125,16 @@ Account currentAccount()
     return accountOf(::GetCurrentProcess()).value_or(Account());
 }
 
-std::optional<Account> ownerOfFarEnd(const SocketEnd& near, const SocketEnd& far)
+std::optional<Account> ownerOfFarEnd(const SocketEnd& ours, const SocketEnd& theirs)
 {
     const std::vector<TableEntry> entries = tcpTable();
     const auto connection = std::ranges::find_if(
-        entries, [&](const TableEntry& entry) { return entry.local == far && entry.remote == near; });
+        entries, [&](const TableEntry& entry) { return entry.local == theirs && entry.remote == ours; });
     if (connection == entries.end())
         return std::nullopt;
     DWORD owner = connection->process;
     // A connection that waits to be accepted may have no process yet.
-    if (const TableEntry* listener = listenerOf(entries, far);
+    if (const TableEntry* listener = listenerOf(entries, theirs);
         owner == 0 && connection->state == MIB_TCP_STATE_ESTAB && listener)
         owner = listener->process;
     if (owner == 0)

@@ -1,3 +1,4 @@
+#include "host.h"
 #include "platform/faults.h"
 #include "platform/linux/descriptor.h"
 #include "platform/linux/process.h"
@@ -39,6 +40,23 @@ TEST_F(LinuxSystem, ASignalToEndIsOnlyNotedAndASecondOneEndsTheProcess)
     };
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         EXPECT_EXIT(ending(signal), testing::KilledBySignal(signal), "^asked$") << signal;
+}
+
+TEST_F(LinuxSystem, TellWhoseTheFarEndOfAConnectionIsUntilItIsClosed)
+{
+    const Account me = currentAccount();
+    host::LoopbackConnection connection;
+
+    EXPECT_EQ(ownerOfFarEnd(connection.client(), connection.server()), me) << "waiting to be accepted";
+    connection.accept();
+    EXPECT_EQ(ownerOfFarEnd(connection.client(), connection.server()), me);
+    EXPECT_EQ(ownerOfFarEnd(connection.server(), connection.client()), me);
+
+    ASSERT_TRUE(finishSending(connection.clientSocket()));
+    EXPECT_TRUE(connection.serverReadsToTheEnd());
+    EXPECT_EQ(ownerOfFarEnd(connection.server(), connection.client()), me) << "the sender still holds it";
+    connection.closeClient();
+    EXPECT_EQ(ownerOfFarEnd(connection.server(), connection.client()), std::nullopt) << "let go";
 }
 
 /// A loopback listener of the calling process, or a connection to one, and its own end.

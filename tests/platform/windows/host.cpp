@@ -1,10 +1,8 @@
-// Winsock must come before the rest of the Windows API.
 #include "host.h"
 
 #include "platform/windows/win32.h"
 
 #include <shellapi.h>
-#include <winsock2.h>
 
 #include <cstring>
 #include <utility>
