@@ -159,6 +159,29 @@ TEST_F(Backups, TheCleanUpBelievesNoDescription)
     EXPECT_TRUE(files::exists(game + "QORDA/mods.json"));
 }
 
+TEST_F(Backups, TheCopyThatIsKeptTakesOverADescriptionThatItLacks)
+{
+    addBackup(
+        "ann_bridge_1.20240101-120000.zip", "same",
+        R"({"name": "Bridge", "version": "1.4", "author": "Ann, Bob", "vlm_id": "ann_bridge_1", "time": 5})");
+    writeTree(backups, {{"copied.zip", "same"}});
+    addBackup("bob_road_1.1.zip", "road", R"({"name": "Road", "version": "2.0", "time": 5})");
+    addBackup("bob_road_1.2.zip", "road", R"({"name": "Road", "version": "2.1", "time": 6})");
+
+    for (int listing = 0; listing < 2; ++listing) {
+        const QList<mods::backupListEntry> list = mods::getBackupList({});
+        ASSERT_EQ(list.size(), 2);
+        EXPECT_THAT((QStringList{list[0].filename, list[0].name, list[0].version}),
+                    ElementsAre("bob_road_1.2.zip", "Road", "2.1"));
+        EXPECT_THAT(
+            (QStringList{list[1].filename, list[1].name, list[1].version, list[1].author, list[1].vlm_id}),
+            ElementsAre("copied.zip", "Bridge", "1.4", "Ann, Bob", "ann_bridge_1"));
+        EXPECT_GT(list[1].time, 5);
+    }
+    EXPECT_THAT(entriesOf(backups), ElementsAre("bob_road_1.2.zip", "bob_road_1.2.zip.backup", "copied.zip",
+                                                "copied.zip.backup"));
+}
+
 TEST_F(Backups, TheCleanUpCompletesDescriptionsAndDeletesOnlyItsOwnLeftovers)
 {
     addBackup("empty.zip", {}, "{}");

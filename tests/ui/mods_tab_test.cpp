@@ -231,6 +231,22 @@ TEST_F(ModsTab, UpdatesAllThatAreOutOfDateOrTheSelectedOne)
     EXPECT_FALSE(files::exists(folderOf("tessaly_stone_viaduct_1") + "stray"));
 }
 
+TEST_F(ModsTab, LeavesWorkshopItemsToTheStoreEvenWhenTheirEntryIsNewer)
+{
+    const QString description = installation.gameFolder() + "../../workshop/content/0/70412/mod.lua";
+    writeFile(description, readFile(description).replace("minorVersion = 1", "minorVersion = 0"));
+    start();
+    modList().select({"Hilltop Airfield"});
+    EXPECT_FALSE(window.get("modUpdate").isEnabled());
+
+    window.click("modUpdateAll");
+    ASSERT_TRUE(waitForInstalls(1));
+    finishJobs();
+    EXPECT_EQ(timesLogged("mods::doUpdate("), 1);
+    EXPECT_FALSE(files::exists(folderOf("venn_hilltop_airfield_1")));
+    EXPECT_EQ(modList().cells("Hilltop Airfield").at(3), "1.0");
+}
+
 TEST_F(ModsTab, OpensFoldersAndWebPagesButNoOtherAddress)
 {
     addToSample("stranger_trap_1", modFiles("Trap"));

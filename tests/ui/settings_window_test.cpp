@@ -33,12 +33,15 @@ protected:
         return Window::named("settings");
     }
 
-    /// Gives the model something that only the cache can keep.
+    /// Gives the model something that only the cache can keep, and takes it from the cache that the install
+    /// saved.
     void installFromRepository() const
     {
         windowMain::handleDownloadLink("doduze/1104/1");
         ASSERT_TRUE(waitForInstalls(1));
-        ASSERT_FALSE(cacheKnowsTheInstall());
+        finishJobs();
+        ASSERT_TRUE(cacheKnowsTheInstall());
+        writeFile(installation.gameFolder() + "QORDA/mods.json", "{}");
     }
 
     bool cacheKnowsTheInstall() const
