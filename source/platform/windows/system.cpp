@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 
 namespace qorda::platform {
 namespace {
@@ -163,6 +164,14 @@ std::chrono::nanoseconds threadProcessorTime()
     ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
     constexpr std::chrono::nanoseconds tick(100);
     return (std::bit_cast<std::int64_t>(kernel) + std::bit_cast<std::int64_t>(user)) * tick;
+}
+
+void endProcess(int code) noexcept
+{
+    // Even `_Exit` lets the loaded libraries clean up: they take their locks, and the C++ library destroys
+    // the objects of the calling thread, whose destructors may end the process once more with another code.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+    std::_Exit(code);
 }
 
 MemoryStatus memoryStatus() noexcept
