@@ -5,6 +5,7 @@
 #include "foundation/module_misc.h"
 #include "platform/system.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -191,6 +192,16 @@ bool packFolder(const QString& zip, const QString& source)
 }
 
 } // namespace
+
+void writeBuiltInCopy()
+{
+    QDir().mkdir("7z");
+    for (const QString& name : QDir(":/7z").entryList(QDir::Files)) {
+        const QString file = "7z/" + name;
+        if (!files::exists(file) && !misc::extractBinary(file, files::builtIn(file), misc::Overwrite::no))
+            debugger::add("archive::writeBuiltInCopy() - Error: could not write {", file, "}");
+    }
+}
 
 bool extract(const QString& archive, const QString& target)
 {
