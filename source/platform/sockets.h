@@ -18,7 +18,8 @@ struct SocketEnd {
     bool operator==(const SocketEnd&) const = default;
 };
 
-/// A user id in decimal on Linux, a security identifier in its text form on Windows.
+/// A user id in decimal on Linux, a security identifier in its text form on Windows. Under Wine, that of the
+/// Unix user, in decimal.
 using Account = std::string;
 
 /// The account that this process runs as. Empty when the system does not tell.

@@ -1,5 +1,6 @@
 #include "platform/sockets.h"
 
+#include "platform/kernel_sockets.h"
 #include "platform/windows/win32.h"
 
 #include <iphlpapi.h>
@@ -100,6 +101,26 @@ const TableEntry* listenerOf(const std::vector<TableEntry>& entries, const Socke
     return nullptr;
 }
 
+/// Wine runs Windows programs as Unix processes. Each Unix user has prefixes of his own, and all of them give
+/// their user the same security identifier, so there the boundary between users is that of the Unix users.
+/// Its table of sockets does not tell them apart either: Wine's server holds its programs' sockets and hands
+/// them to a process only while it uses one, so the owning process comes and goes.
+bool isUnderWine()
+{
+    // Only Wine's own system library has this.
+    static const bool underWine = [] {
+        const HMODULE system = ::GetModuleHandleW(L"ntdll.dll");
+        return system && ::GetProcAddress(system, "wine_get_version");
+    }();
+    return underWine;
+}
+
+/// Under Wine, the Unix system's own process information, through the drive where Wine maps the root of the
+/// Unix file system. A prefix can take that drive away; then nothing can be read there, no owner is known,
+/// and strings are handed neither way. The Windows answers would be wrong under Wine, so there is no falling
+/// back on them.
+const wchar_t* const unixProcessInfo = L"Z:\\proc";
+
 std::optional<Account> accountOf(HANDLE process)
 {
     HANDLE opened = nullptr;
@@ -122,11 +143,20 @@ std::optional<Account> accountOf(HANDLE process)
 
 Account currentAccount()
 {
+    // Wine's server opens the files of its programs, so "self" is the server there, not this process. The
+    // server takes no other Unix user's programs and runs as theirs, and it makes their sockets too: its user
+    // is the one whom the kernel names for them.
+    if (isUnderWine())
+        return effectiveUserIn(Path(unixProcessInfo) / L"self" / L"status");
     return accountOf(::GetCurrentProcess()).value_or(Account());
 }
 
 std::optional<Account> ownerOfFarEnd(const SocketEnd& ours, const SocketEnd& theirs)
 {
+    // Wine's server makes the sockets of its programs, as the Unix user that they run as.
+    if (isUnderWine())
+        return ownerInKernelTables(unixProcessInfo, ours, theirs);
+
     const std::vector<TableEntry> entries = tcpTable();
     const auto connection = std::ranges::find_if(
         entries, [&](const TableEntry& entry) { return entry.local == theirs && entry.remote == ours; });

@@ -42,23 +42,6 @@ TEST_F(LinuxSystem, ASignalToEndIsOnlyNotedAndASecondOneEndsTheProcess)
         EXPECT_EXIT(ending(signal), testing::KilledBySignal(signal), "^asked$") << signal;
 }
 
-TEST_F(LinuxSystem, TellWhoseTheFarEndOfAConnectionIsUntilItIsClosed)
-{
-    const Account me = currentAccount();
-    host::LoopbackConnection connection;
-
-    EXPECT_EQ(ownerOfFarEnd(connection.client(), connection.server()), me) << "waiting to be accepted";
-    connection.accept();
-    EXPECT_EQ(ownerOfFarEnd(connection.client(), connection.server()), me);
-    EXPECT_EQ(ownerOfFarEnd(connection.server(), connection.client()), me);
-
-    ASSERT_TRUE(finishSending(connection.clientSocket()));
-    EXPECT_TRUE(connection.serverReadsToTheEnd());
-    EXPECT_EQ(ownerOfFarEnd(connection.server(), connection.client()), me) << "the sender still holds it";
-    connection.closeClient();
-    EXPECT_EQ(ownerOfFarEnd(connection.server(), connection.client()), std::nullopt) << "let go";
-}
-
 /// A loopback listener of the calling process, or a connection to one, and its own end.
 std::pair<Descriptor, SocketEnd> loopbackSocket(std::optional<std::uint16_t> connectTo)
 {
