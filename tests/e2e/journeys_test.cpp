@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,8 @@ pid_t listenAsAnotherUser(int report)
     const pid_t child = ::fork();
     if (child != 0)
         return child;
+    // Whatever ends the test, the listener goes with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     constexpr uid_t nobody = 65534;
     const int server = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{
@@ -142,6 +145,17 @@ TEST_F(Journey, AStartNeitherHandsItsLinkToAnotherUsersPortNorTakesHis)
     std::array<int, 2> report{};
     ASSERT_EQ(::pipe(report.data()), 0);
     const pid_t stranger = listenAsAnotherUser(report[1]);
+    struct Ending {
+        pid_t stranger;
+        std::array<int, 2> report;
+        ~Ending()
+        {
+            ::kill(stranger, SIGKILL);
+            ::waitpid(stranger, nullptr, 0);
+            ::close(report[0]);
+            ::close(report[1]);
+        }
+    } ending{stranger, report};
     const auto nextReport = [&] {
         std::uint32_t received = UINT32_MAX;
         return ::read(report[0], &received, sizeof received) == sizeof received ? received : UINT32_MAX;
@@ -153,10 +167,6 @@ TEST_F(Journey, AStartNeitherHandsItsLinkToAnotherUsersPortNorTakesHis)
     EXPECT_EQ(nextReport(), 0U) << "what the connection brought";
     desktop->awaitText("modList", "Valley Bus");
     close(program);
-    ::kill(stranger, SIGKILL);
-    ::waitpid(stranger, nullptr, 0);
-    ::close(report[0]);
-    ::close(report[1]);
 }
 
 TEST_F(Journey, ALinkStartsTheProgramAndBringsNoOptionsForQtWithIt)
