@@ -99,10 +99,16 @@ void readGameDirectory()
 void useLanguage(const QString& code)
 {
     locale::use(code);
-    // Qt's own requesters and context menus follow where its translations are installed.
+    // Qt's own requesters and context menus follow. The Windows folder carries Qt's translations beside the
+    // program; elsewhere they are where Qt is installed.
     auto* translator = new QTranslator(qApp);
-    if (translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
+    for (const QString& folder : {QCoreApplication::applicationDirPath() + "/translations",
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load("qtbase_" + code, folder)) {
+            QApplication::installTranslator(translator);
+            return;
+        }
+    }
 }
 
 [[noreturn]] void restart()

@@ -4,7 +4,9 @@
 #include "foundation/module_settings.h"
 
 #include <QDir>
+#include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -312,6 +314,37 @@ TEST_F(Journey, AChangeOfLanguageRestartsTheProgramAsTheSingleInstance)
     desktop->press("alt+F4");
     EXPECT_EQ(Program::awaitExitCodeOf(german), 0);
     EXPECT_EQ(cached("okoro_valley_bus_1")["aux"].toObject()["installSource"].toString(), "doduze/1104/1");
+}
+
+TEST_F(Journey, QtsOwnRequestersSpeakTheLanguageFromTheTranslationsBesideTheProgram)
+{
+    // As in the Windows folder: Qt's translations beside the program, and none where Qt's settings point.
+    installSample();
+    const QString folder = root + "portable/";
+    executable = folder + "qorda";
+    const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    QDir().mkpath(folder + "translations");
+    ASSERT_TRUE(QFile::copy(QORDA_PROGRAM, executable));
+    ASSERT_TRUE(QFile::copy(qtTranslations + "/qtbase_de.qm", folder + "translations/qtbase_de.qm"));
+    writeFile(folder + "qt.conf", ("[Paths]\nPlugins=" + QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                   "\nTranslations=" + root + "nowhere\n")
+                                      .toUtf8());
+    QTranslator german;
+    ASSERT_TRUE(german.load("qtbase_de", qtTranslations));
+    const QString title = german.translate("QColorDialog", "Select Color");
+    ASSERT_FALSE(title.isEmpty());
+    settings::setString("", "locale", "de");
+
+    Program& program = launch();
+    desktop->awaitText("modList", "Küstenexpress");
+    desktop->press("ctrl+p");
+    desktop->activate("colorModUpToDate");
+
+    await("the colour requester in German", [&] { return desktop->title() == title; });
+    desktop->press("Escape");
+    desktop->awaitControl("colorModUpToDate");
+    desktop->press("Escape");
+    close(program);
 }
 
 TEST_F(Journey, LosingTheDisplayEndsTheProgramWithItsLibrarySaved)
