@@ -22,7 +22,7 @@ bool create(quint16 port, std::function<void(const QString&)> callback);
 /// account's, or when the text is empty.
 bool sendString(const QString& text);
 
-/// Whose the theirs end of a connection is, both ends as this process sees them; none when unknown.
+/// Whose the far end of a connection is, both ends as this process sees them; none when unknown.
 using OwnerLookup = std::function<std::optional<platform::Account>(const platform::SocketEnd& ours,
                                                                    const platform::SocketEnd& theirs)>;
 /// Puts another lookup in the place of the system's, as a test needs to play another user.

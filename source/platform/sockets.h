@@ -25,13 +25,13 @@ using Account = std::string;
 /// The account that this process runs as. Empty when the system does not tell.
 Account currentAccount();
 
-/// The account that owns the socket at the theirs end of one of this process's connections, both ends as this
-/// process sees them. Until the theirs side has accepted the connection, that of its listening socket. None
-/// when the system does not tell, or when the theirs side has let go of its socket, as one that has closed
+/// The account that owns the socket at the far end of one of this process's connections, both ends as this
+/// process sees them. Until the other side has accepted the connection, that of its listening socket. None
+/// when the system does not tell, or when the other side has let go of its socket, as one that has closed
 /// it.
 std::optional<Account> ownerOfFarEnd(const SocketEnd& ours, const SocketEnd& theirs);
 
-/// Ends what a connected socket sends, which goes on receiving, so that the theirs end reads the end of the
+/// Ends what a connected socket sends, which goes on receiving, so that the far end reads the end of the
 /// message while this side still holds its socket.
 bool finishSending(std::intptr_t socket);
 
