@@ -129,6 +129,24 @@ bool pngCanHold(const QByteArray& bytes)
     return rawBytes <= (compressed + 16) * deflateRatio;
 }
 
+/// The PNG file without what nothing here uses and a decoder would inflate or copy: its texts, which each may
+/// inflate to megabytes, and its colour profile. When its chunks do not lie within it, it is left as it is.
+QByteArray withoutTextsAndProfile(const QByteArray& bytes)
+{
+    static const QByteArrayList unused = {"tEXt", "zTXt", "iTXt", "iCCP"};
+    const auto chunks = pngChunks(bytes);
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n") || !chunks)
+        return bytes;
+    if (std::ranges::none_of(*chunks, [](const PngChunk& chunk) { return unused.contains(chunk.type); }))
+        return bytes;
+    QByteArray used = bytes.first(pngSignature);
+    for (const PngChunk& chunk : *chunks) {
+        if (!unused.contains(chunk.type))
+            used += bytes.sliced(chunk.at, 12 + chunk.length);
+    }
+    return used;
+}
+
 /// The colour that a PNG of grey or true colour at 16 bits a channel calls transparent, and the file without
 /// the chunk that says so. Qt fills only three quarters of each row of such a picture.
 std::optional<std::pair<QRgba64, QByteArray>> sixteenBitKey(const QByteArray& bytes)
@@ -215,8 +233,18 @@ bool jpegCanHold(const QByteArray& bytes, QSize size)
     return static_cast<double>(size.width()) * size.height() <= bytes.size() * mostPixelsPerByte;
 }
 
+/// Also when its chunks do not lie within it.
+bool hasCompressedTexts(const QByteArray& png)
+{
+    const auto chunks = pngChunks(png);
+    return !chunks || std::ranges::any_of(*chunks, [](const PngChunk& chunk) {
+        return chunk.type == "zTXt" || chunk.type == "iTXt";
+    });
+}
+
 /// The directory and its pictures lie within the file, and each that is a PNG file can hold what it claims
-/// and is none that Qt's reader of icons, which decodes it, would fill only in part.
+/// and is none that Qt's reader of icons, which decodes it with its texts, would fill only in part or have
+/// inflate texts.
 bool icoCanHold(const QByteArray& bytes)
 {
     static const QByteArray signature = QByteArray::fromHex("89504e470d0a1a0a");
@@ -234,7 +262,8 @@ bool icoCanHold(const QByteArray& bytes)
         if (start + length > bytes.size())
             return false;
         if (const QByteArray picture = bytes.sliced(start, length);
-            picture.startsWith(signature) && (!pngCanHold(picture) || sixteenBitKey(picture)))
+            picture.startsWith(signature) &&
+            (!pngCanHold(picture) || sixteenBitKey(picture) || hasCompressedTexts(picture)))
             return false;
     }
     return true;
@@ -252,18 +281,14 @@ bool canHold(const QByteArray& bytes, const QByteArray& format)
     return true;
 }
 
-/// A few bytes make a JPEG scan, which goes over every pixel again, or a compressed PNG text of megabytes.
+/// A few bytes make a JPEG scan, which goes over every pixel again.
 bool isAffordable(const QByteArray& bytes, const QByteArray& format)
 {
     constexpr qsizetype mostScans = 100;
-    constexpr qsizetype mostCompressedTexts = 16;
-    if (format == "jpeg")
-        return bytes.count("\xFF\xDA") <= mostScans;
-    // An icon may hold a PNG file.
-    return bytes.count("zTXt") + bytes.count("iTXt") <= mostCompressedTexts;
+    return format != "jpeg" || bytes.count("\xFF\xDA") <= mostScans;
 }
 
-QImage decodeWithQt(const QByteArray& bytes)
+QImage decodeWithQt(const QByteArray& file)
 {
     static const QByteArrayList formats = {"png", "jpeg", "bmp", "ico"};
     // Qt's own bound, in MiB, lets through every picture that the pixel bound does, also at 64 bits a pixel.
@@ -273,6 +298,7 @@ QImage decodeWithQt(const QByteArray& bytes)
     }();
     Q_UNUSED(allowed);
 
+    const QByteArray bytes = withoutTextsAndProfile(file);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -295,7 +321,7 @@ QImage decodeWithQt(const QByteArray& bytes)
     }
     if (!reader.read(&image))
         return {};
-    // The texts would stay with every scaled copy that is kept.
+    // The texts of other formats would stay with every scaled copy that is kept.
     for (const QString& key : image.textKeys())
         image.setText(key, {});
     return image;
