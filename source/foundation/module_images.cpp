@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,23 +88,25 @@ qint64 littleEndian32(const QByteArray& bytes, qsizetype at)
 constexpr qsizetype pngSignature = 8;
 
 struct PngChunk {
-    QByteArray type;
+    QByteArrayView type;
     qsizetype at = 0; ///< Of its length.
     qsizetype length = 0;
 };
 
-/// The chunks up to the end, or none when one of them claims more than the file holds.
-std::optional<QList<PngChunk>> pngChunks(const QByteArray& bytes)
+/// Calls `visit` with each chunk up to the end. False when one of them claims more than the file holds. A
+/// file may have millions of chunks, so they are not collected.
+bool visitPngChunks(const QByteArray& bytes, const std::function<void(const PngChunk&)>& visit)
 {
-    QList<PngChunk> chunks;
-    for (qsizetype at = pngSignature;
-         at < bytes.size() && (chunks.isEmpty() || chunks.last().type != "IEND");) {
+    for (qsizetype at = pngSignature; at < bytes.size();) {
         if (bytes.size() - at < 12 || bigEndian32(bytes, at) > bytes.size() - at - 12)
-            return std::nullopt;
-        chunks.append({bytes.sliced(at + 4, 4), at, bigEndian32(bytes, at)});
-        at += 12 + chunks.last().length;
+            return false;
+        const PngChunk chunk{QByteArrayView(bytes.constData() + at + 4, 4), at, bigEndian32(bytes, at)};
+        visit(chunk);
+        if (chunk.type == "IEND")
+            break;
+        at += 12 + chunk.length;
     }
-    return chunks;
+    return true;
 }
 
 /// Every chunk lies within the file, and the image data, however well compressed, can fill the picture.
@@ -112,8 +115,15 @@ bool pngCanHold(const QByteArray& bytes)
     // Deflate writes at most 258 bytes in two bits, and each row begins with a filter byte.
     constexpr double deflateRatio = 1032;
     constexpr qsizetype header = 13;
-    const auto chunks = pngChunks(bytes);
-    if (!chunks || chunks->isEmpty() || chunks->first().type != "IHDR" || chunks->first().length != header)
+    bool first = true;
+    bool headed = false;
+    double compressed = 0;
+    const bool within = visitPngChunks(bytes, [&](const PngChunk& chunk) {
+        headed = headed || (first && chunk.type == "IHDR" && chunk.length == header);
+        first = false;
+        compressed += chunk.type == "IDAT" ? static_cast<double>(chunk.length) : 0;
+    });
+    if (!within || !headed)
         return false;
 
     const double width = bigEndian32(bytes, pngSignature + 8);
@@ -122,11 +132,33 @@ bool pngCanHold(const QByteArray& bytes)
     const int colourType = static_cast<quint8>(bytes[pngSignature + 17]);
     const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
     const double rawBytes = height * (1 + std::ceil(width * channels * depth / 8));
-
-    double compressed = 0;
-    for (const PngChunk& chunk : *chunks)
-        compressed += chunk.type == "IDAT" ? static_cast<double>(chunk.length) : 0;
     return rawBytes <= (compressed + 16) * deflateRatio;
+}
+
+bool isPng(const QByteArray& bytes)
+{
+    return bytes.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+/// The PNG file without what nothing here uses and a decoder would inflate or copy: its texts, which each may
+/// inflate to megabytes, and its colour profile. When its chunks do not lie within it, it is left as it is.
+QByteArray withoutTextsAndProfile(const QByteArray& bytes)
+{
+    const auto isUnused = [](const PngChunk& chunk) {
+        return chunk.type == "tEXt" || chunk.type == "zTXt" || chunk.type == "iTXt" || chunk.type == "iCCP";
+    };
+    bool anyUnused = false;
+    if (!isPng(bytes) ||
+        !visitPngChunks(bytes, [&](const PngChunk& chunk) { anyUnused = anyUnused || isUnused(chunk); }) ||
+        !anyUnused)
+        return bytes;
+
+    QByteArray used = bytes.first(pngSignature);
+    visitPngChunks(bytes, [&](const PngChunk& chunk) {
+        if (!isUnused(chunk))
+            used += QByteArrayView(bytes).sliced(chunk.at, 12 + chunk.length);
+    });
+    return used;
 }
 
 /// The colour that a PNG of grey or true colour at 16 bits a channel calls transparent, and the file without
@@ -135,27 +167,30 @@ std::optional<std::pair<QRgba64, QByteArray>> sixteenBitKey(const QByteArray& by
 {
     constexpr int grey = 0;
     constexpr int trueColour = 2;
-    if (!bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.size() < pngSignature + 8 + 13)
+    if (!isPng(bytes) || bytes.size() < pngSignature + 8 + 13)
         return std::nullopt;
     const int depth = static_cast<quint8>(bytes[pngSignature + 16]);
     const int colourType = static_cast<quint8>(bytes[pngSignature + 17]);
-    const auto chunks = pngChunks(bytes);
-    if (depth != 16 || (colourType != grey && colourType != trueColour) || !chunks)
+    if (depth != 16 || (colourType != grey && colourType != trueColour))
         return std::nullopt;
 
-    for (const PngChunk& chunk : *chunks) {
-        const qsizetype keyBytes = colourType == grey ? 2 : 6;
-        if (chunk.type != "tRNS" || chunk.length != keyBytes)
-            continue;
-        const auto sample = [&](int index) {
-            return qFromBigEndian<quint16>(bytes.constData() + chunk.at + 8 +
-                                           (colourType == grey ? 0 : 2 * index));
-        };
-        QByteArray plain = bytes;
-        plain.remove(chunk.at, 12 + chunk.length);
-        return std::pair(QRgba64::fromRgba64(sample(0), sample(1), sample(2), 0xFFFF), plain);
-    }
-    return std::nullopt;
+    const qsizetype keyBytes = colourType == grey ? 2 : 6;
+    std::optional<PngChunk> key;
+    if (!visitPngChunks(bytes,
+                        [&](const PngChunk& chunk) {
+                            if (!key && chunk.type == "tRNS" && chunk.length == keyBytes)
+                                key = chunk;
+                        }) ||
+        !key)
+        return std::nullopt;
+
+    const auto sample = [&](int index) {
+        return qFromBigEndian<quint16>(bytes.constData() + key->at + 8 +
+                                       (colourType == grey ? 0 : 2 * index));
+    };
+    QByteArray plain = bytes;
+    plain.remove(key->at, 12 + key->length);
+    return std::pair(QRgba64::fromRgba64(sample(0), sample(1), sample(2), 0xFFFF), plain);
 }
 
 QImage withTransparent(const QImage& image, QRgba64 key)
@@ -215,29 +250,39 @@ bool jpegCanHold(const QByteArray& bytes, QSize size)
     return static_cast<double>(size.width()) * size.height() <= bytes.size() * mostPixelsPerByte;
 }
 
-/// The directory and its pictures lie within the file, and each that is a PNG file can hold what it claims
-/// and is none that Qt's reader of icons, which decodes it, would fill only in part.
+/// Also when its chunks do not lie within it.
+bool hasCompressedTexts(const QByteArray& png)
+{
+    bool compressed = false;
+    return !visitPngChunks(png, [&](const PngChunk& chunk) {
+        compressed = compressed || chunk.type == "zTXt" || chunk.type == "iTXt";
+    }) || compressed;
+}
+
+/// The directory and its pictures lie within the file, and the first picture, the one that Qt's reader of
+/// icons decodes, can hold what it claims and, when it is a PNG file, is none that that reader, which decodes
+/// it with its texts, would have inflate texts or fill only in part.
 bool icoCanHold(const QByteArray& bytes)
 {
-    static const QByteArray signature = QByteArray::fromHex("89504e470d0a1a0a");
     constexpr qsizetype header = 6;
     constexpr qsizetype entry = 16;
     if (bytes.size() < header)
         return false;
     const qsizetype count = littleEndian16(bytes, 4);
-    if (header + count * entry > bytes.size())
+    if (count == 0 || header + count * entry > bytes.size())
         return false;
-    for (qsizetype index = 0; index < count; ++index) {
+    const auto picture = [&](qsizetype index) {
         const qsizetype at = header + index * entry;
-        const qint64 length = littleEndian32(bytes, at + 8) & 0xFFFFFFFF;
-        const qint64 start = littleEndian32(bytes, at + 12) & 0xFFFFFFFF;
-        if (start + length > bytes.size())
-            return false;
-        if (const QByteArray picture = bytes.sliced(start, length);
-            picture.startsWith(signature) && (!pngCanHold(picture) || sixteenBitKey(picture)))
+        return std::pair(littleEndian32(bytes, at + 12) & 0xFFFFFFFF,
+                         littleEndian32(bytes, at + 8) & 0xFFFFFFFF);
+    };
+    for (qsizetype index = 0; index < count; ++index) {
+        if (const auto [start, length] = picture(index); start + length > bytes.size())
             return false;
     }
-    return true;
+    const auto [start, length] = picture(0);
+    const QByteArray first = bytes.sliced(start, length);
+    return !isPng(first) || (pngCanHold(first) && !sixteenBitKey(first) && !hasCompressedTexts(first));
 }
 
 /// What a file needs to hold before even its size is read: libpng reads every chunk before the image data.
@@ -252,18 +297,14 @@ bool canHold(const QByteArray& bytes, const QByteArray& format)
     return true;
 }
 
-/// A few bytes make a JPEG scan, which goes over every pixel again, or a compressed PNG text of megabytes.
+/// A few bytes make a JPEG scan, which goes over every pixel again.
 bool isAffordable(const QByteArray& bytes, const QByteArray& format)
 {
     constexpr qsizetype mostScans = 100;
-    constexpr qsizetype mostCompressedTexts = 16;
-    if (format == "jpeg")
-        return bytes.count("\xFF\xDA") <= mostScans;
-    // An icon may hold a PNG file.
-    return bytes.count("zTXt") + bytes.count("iTXt") <= mostCompressedTexts;
+    return format != "jpeg" || bytes.count("\xFF\xDA") <= mostScans;
 }
 
-QImage decodeWithQt(const QByteArray& bytes)
+QImage decodeWithQt(const QByteArray& file)
 {
     static const QByteArrayList formats = {"png", "jpeg", "bmp", "ico"};
     // Qt's own bound, in MiB, lets through every picture that the pixel bound does, also at 64 bits a pixel.
@@ -273,6 +314,7 @@ QImage decodeWithQt(const QByteArray& bytes)
     }();
     Q_UNUSED(allowed);
 
+    const QByteArray bytes = withoutTextsAndProfile(file);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -295,7 +337,7 @@ QImage decodeWithQt(const QByteArray& bytes)
     }
     if (!reader.read(&image))
         return {};
-    // The texts would stay with every scaled copy that is kept.
+    // The texts of other formats would stay with every scaled copy that is kept.
     for (const QString& key : image.textKeys())
         image.setText(key, {});
     return image;

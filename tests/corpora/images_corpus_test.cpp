@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -195,20 +196,21 @@ void expectReadings(const QList<Reading>& readings, const std::function<bool(con
 }
 
 /// The figures of a corpus, for whoever keeps an eye on them.
-void report(const QString& corpus, const QList<Reading>& readings)
+void report(const QString& corpus, const QList<Reading>& readings, qsizetype compared, const char* against)
 {
-    qint64 shown = 0;
-    qint64 peak = 0;
-    std::chrono::milliseconds slowest{};
-    for (const Reading& reading : readings) {
-        shown += reading.image.isNull() ? 0 : 1;
-        peak = std::max(peak, reading.peakBytes);
-        slowest = std::max(slowest, reading.time);
-    }
-    std::printf("%s: %lld files, %lld shown, %lld refused, at most %lld KiB more and %lld ms for one\n",
-                qPrintable(corpus), static_cast<long long>(readings.size()), static_cast<long long>(shown),
-                static_cast<long long>(readings.size() - shown), static_cast<long long>(peak / 1024),
-                static_cast<long long>(slowest.count()));
+    if (readings.isEmpty())
+        return;
+    const auto costliest = std::ranges::max_element(readings, {}, &Reading::peakBytes);
+    const auto slowest = std::ranges::max_element(readings, {}, &Reading::time);
+    const auto shown =
+        std::ranges::count_if(readings, [](const Reading& reading) { return !reading.image.isNull(); });
+    std::printf(
+        "%s: %lld files, %lld shown, %lld refused, %lld compared pixel for pixel with %s; at most %lld KiB "
+        "more (%s) and %lld ms (%s) for one\n",
+        qPrintable(corpus), static_cast<long long>(readings.size()), static_cast<long long>(shown),
+        static_cast<long long>(readings.size() - shown), static_cast<long long>(compared), against,
+        static_cast<long long>(costliest->peakBytes / 1024), qPrintable(nameOf(*costliest)),
+        static_cast<long long>(slowest->time.count()), qPrintable(nameOf(*slowest)));
 }
 
 constexpr qint64 mebibyte = 1024 * 1024;
@@ -218,7 +220,6 @@ TEST(PictureCorpora, PngFilesAreShownAndThoseThatClaimMoreThanTheyHoldCostNothin
     QORDA_REQUIRE_CORPORA();
     const QList<Reading> readings = readAll("png");
     ASSERT_GE(readings.size(), 190);
-    report("png", readings);
 
     // The crashers claim chunks of gigabytes, or are broken where a decoder must stop; one only has empty
     // chunks, which a decoder is told to pass over.
@@ -241,6 +242,7 @@ TEST(PictureCorpora, PngFilesAreShownAndThoseThatClaimMoreThanTheyHoldCostNothin
         }
     }
     EXPECT_GE(twins, 30);
+    report("png", readings, twins, "the same picture not interlaced");
 }
 
 TEST(PictureCorpora, BmpFilesThatAreGoodAreShownTheRightWayUpAndBadOnesRefused)
@@ -248,7 +250,6 @@ TEST(PictureCorpora, BmpFilesThatAreGoodAreShownTheRightWayUpAndBadOnesRefused)
     QORDA_REQUIRE_CORPORA();
     const QList<Reading> readings = readAll("bmp");
     ASSERT_GE(readings.size(), 70);
-    report("bmp", readings);
 
     // Of the bad files, these are shown as other readers show them: their densities are used by nothing, and
     // colour indexes beyond the palette or codes that run off the picture change only its own pixels.
@@ -290,6 +291,7 @@ TEST(PictureCorpora, BmpFilesThatAreGoodAreShownTheRightWayUpAndBadOnesRefused)
     for (const char* name : {"pal8topdown.bmp", "pal8rle.bmp", "pal8os2.bmp", "pal8v5.bmp"})
         EXPECT_EQ(difference(good.value(name), good.value("pal8.bmp")), "") << name;
     EXPECT_EQ(compared, 10);
+    report("bmp", readings, compared, "the suite's renderings");
 }
 
 TEST(PictureCorpora, TgaFilesOfEveryOrientationAndColourMapAreShownAsTheirReferences)
@@ -297,7 +299,6 @@ TEST(PictureCorpora, TgaFilesOfEveryOrientationAndColourMapAreShownAsTheirRefere
     QORDA_REQUIRE_CORPORA();
     const QList<Reading> readings = readAll("tga/tests/images");
     ASSERT_GE(readings.size(), 17);
-    report("tga", readings);
     expectReadings(
         readings, [](const QString&) { return true; }, 16 * mebibyte);
 
@@ -310,6 +311,7 @@ TEST(PictureCorpora, TgaFilesOfEveryOrientationAndColourMapAreShownAsTheirRefere
         }
     }
     EXPECT_EQ(compared, 14);
+    report("tga", readings, compared, "the suite's references");
 }
 
 } // namespace

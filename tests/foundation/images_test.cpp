@@ -3,6 +3,7 @@
 #include "support/pictures.h"
 #include "support/sandbox.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
 
 #include <fstream>
@@ -182,6 +183,60 @@ QByteArray pngWithATransparentColour()
            pngChunk("IDAT", qCompress(row.repeated(side)).sliced(4)) + pngChunk("IEND", {});
 }
 
+TEST(Images, PngTextsCostNothingAndAnIconWithThemIsRefused)
+{
+    // After the header, 16 texts that inflate to 8 MB each, in a file of 120 KB.
+    const QByteArray inflated = qCompress(QByteArray(7'900'000, 'a'), 9).sliced(4);
+    QByteArray texts;
+    for (int number = 0; number < 16; ++number)
+        texts += pngChunk("zTXt", "key" + QByteArray::number(number) + QByteArray(2, '\0') + inflated);
+    const QByteArray plain = encoded(filled(1, 1), "png");
+    const QByteArray png = plain.first(33) + texts + plain.sliced(33);
+
+    QImage image;
+    EXPECT_LE(peakGrowth([&] { image = images::decode(png); }), 16 * 1024 * 1024);
+    EXPECT_EQ(image.size(), QSize(1, 1));
+    EXPECT_TRUE(image.textKeys().isEmpty());
+
+    // Qt's reader of icons would inflate them all.
+    const auto icon = [](const QByteArray& picture) {
+        QByteArray bytes = QByteArray::fromHex("000001000100 01010000 0100 2000 00000000 16000000") + picture;
+        qToLittleEndian<quint32>(picture.size(), bytes.data() + 14);
+        return bytes;
+    };
+    EXPECT_LE(peakGrowth([&] { image = images::decode(icon(png)); }), 16 * 1024 * 1024);
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(images::decode(icon(plain)).size(), QSize(1, 1));
+}
+
+TEST(Images, IconIsJudgedByThePictureThatIsDecoded)
+{
+    // A picture of 1 x 1 with 30,000 chunks that a decoder passes over, and a directory of 65,535 entries
+    // that all point to it: were each picture looked into, that would take minutes.
+    const QByteArray plain = encoded(filled(1, 1), "png");
+    const QByteArray png = plain.first(33) + pngChunk("prVt", "1234").repeated(30'000) + plain.sliced(33);
+    constexpr qsizetype count = 65'535;
+    QByteArray entry = QByteArray::fromHex("01010000 0100 2000 00000000 00000000");
+    qToLittleEndian<quint32>(png.size(), entry.data() + 8);
+    qToLittleEndian<quint32>(6 + count * 16, entry.data() + 12);
+    const QByteArray icon = QByteArray::fromHex("00000100ffff") + entry.repeated(count) + png;
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(images::decode(icon).size(), QSize(1, 1));
+    EXPECT_LT(timer.elapsed(), 5'000);
+
+    // Only the first picture is decoded, so only its faults count; but every entry must lie within the file.
+    QByteArray twoPictures = QByteArray::fromHex("000001000200") + entry + entry + plain + "not a picture";
+    qToLittleEndian<quint32>(plain.size(), twoPictures.data() + 6 + 8);
+    qToLittleEndian<quint32>(6 + 2 * 16, twoPictures.data() + 6 + 12);
+    qToLittleEndian<quint32>(13, twoPictures.data() + 22 + 8);
+    qToLittleEndian<quint32>(6 + 2 * 16 + plain.size(), twoPictures.data() + 22 + 12);
+    EXPECT_EQ(images::decode(twoPictures).size(), QSize(1, 1));
+    qToLittleEndian<quint32>(14, twoPictures.data() + 22 + 8);
+    EXPECT_TRUE(images::decode(twoPictures).isNull());
+}
+
 TEST(Images, PngOfSixteenBitsAChannelIsShownWholeWithItsTransparentColour)
 {
     const QImage image = images::decode(pngWithATransparentColour()).convertToFormat(QImage::Format_ARGB32);
@@ -208,9 +263,6 @@ TEST(Images, ThatWouldTakeAbsurdEffortAreNoImageAndTheOthersKeepNoTexts)
     const QImage decoded = images::decode(encoded(annotated, "png"));
     EXPECT_FALSE(decoded.isNull());
     EXPECT_EQ(decoded.text("first"), "");
-    for (int number = 0; number < 20; ++number)
-        annotated.setText(QString::number(number), text);
-    EXPECT_TRUE(images::decode(encoded(annotated, "png")).isNull());
 
     const auto progressive = [](int scans) {
         return QByteArray::fromHex("ffd8 ffdb004300" + QByteArray("01").repeated(64) +
