@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 
 namespace qorda::json {
@@ -35,18 +36,82 @@ std::optional<Number> toNumber(std::string_view text, auto... base)
     return error == std::errc() && stop == end ? std::optional(number) : std::nullopt;
 }
 
-bool isNumber(std::string_view word)
+std::size_t digitsAt(std::string_view text, std::size_t at)
 {
-    if (word.starts_with('-'))
-        word.remove_prefix(1);
-    const bool hasLeadingZero = word.size() > 1 && word[0] == '0' && isDigit(word[1]);
-    return !word.empty() && isDigit(word.front()) && !hasLeadingZero &&
-           (toNumber<qint64>(word) || toNumber<double>(word));
+    std::size_t end = at;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end - at;
 }
 
-double toDecimal(std::string_view word)
+/// Whether the whole word is a number as JSON writes it: no "+", no leading zero, digits on both sides of
+/// the point and after the "e".
+bool isNumber(std::string_view word)
 {
-    return word == "true" ? 1 : toNumber<double>(word).value_or(0);
+    std::size_t at = word.starts_with('-') ? 1 : 0;
+    const std::size_t whole = digitsAt(word, at);
+    if (whole == 0 || (whole > 1 && word[at] == '0'))
+        return false;
+    at += whole;
+    if (at < word.size() && word[at] == '.') {
+        const std::size_t fraction = digitsAt(word, at + 1);
+        if (fraction == 0)
+            return false;
+        at += 1 + fraction;
+    }
+    if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
+        at += word.substr(at + 1).starts_with('+') || word.substr(at + 1).starts_with('-') ? 2 : 1;
+        const std::size_t exponent = digitsAt(word, at);
+        if (exponent == 0)
+            return false;
+        at += exponent;
+    }
+    return at == word.size();
+}
+
+/// For a number that a double cannot hold: whether it is too large rather than too close to 0.
+bool isTooLarge(std::string_view number)
+{
+    constexpr qint64 farEnough = qint64{1} << 40;
+    if (number.starts_with('-'))
+        number.remove_prefix(1);
+    const std::size_t exponentAt = std::min(number.find_first_of("eE"), number.size());
+    const std::string_view written = number.substr(exponentAt);
+    const bool isNegative = written.find('-') != std::string_view::npos;
+    qint64 exponent = 0;
+    for (const char digit : written)
+        if (isDigit(digit))
+            exponent = std::min(exponent * 10 + (digit - '0'), farEnough);
+
+    // The power of ten just above the number as it stands before its exponent.
+    const std::string_view digits = number.substr(0, exponentAt);
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    const std::size_t first = digits.find_first_not_of("0.");
+    const qint64 order = first == std::string_view::npos ? 0
+                         : first < point                 ? qint64(point - first)
+                                                         : -qint64(first - point - 1);
+    return order + (isNegative ? -exponent : exponent) > 0;
+}
+
+/// A number as a double: its own value, or where it lies beyond a double's range, the nearest that a double
+/// can hold.
+struct Decimal {
+    double value = 0;
+    bool inRange = true;
+};
+
+/// None for a word that is no number.
+std::optional<Decimal> toDecimal(std::string_view word)
+{
+    if (word == "true")
+        return Decimal{1};
+    if (!isNumber(word))
+        return std::nullopt;
+    double value = 0;
+    if (std::from_chars(word.data(), word.data() + word.size(), value).ec == std::errc())
+        return Decimal{value};
+    const double nearest = isTooLarge(word) ? std::numeric_limits<double>::max() : 0;
+    return Decimal{word.starts_with('-') ? -nearest : nearest, false};
 }
 
 /// From the digits at the start of `text`, which follow a "\u".
@@ -109,7 +174,7 @@ QString Reader::text()
 
 double Reader::decimal()
 {
-    return toDecimal(word());
+    return toDecimal(word()).value_or(Decimal()).value;
 }
 
 qint64 Reader::integer()
@@ -118,7 +183,9 @@ qint64 Reader::integer()
     const std::string_view written = word();
     if (const auto exact = toNumber<qint64>(written))
         return *exact;
-    return static_cast<qint64>(std::clamp(toDecimal(written), -largestExact, largestExact));
+    // Beyond a double's range no integer is nearer than any other.
+    const Decimal decimal = toDecimal(written).value_or(Decimal());
+    return decimal.inRange ? static_cast<qint64>(std::clamp(decimal.value, -largestExact, largestExact)) : 0;
 }
 
 void Reader::skip()
@@ -202,17 +269,26 @@ std::string_view Reader::memberName(std::string& unescaped)
 
 std::string_view Reader::quoted()
 {
+    constexpr std::string_view escapable = "\"\\/bfnrtu";
+    constexpr unsigned char firstPrintable = 0x20;
     if (!take('"'))
         fail("missing member name");
 
     for (std::size_t end = 0; end < m_rest.size(); ++end) {
-        if (m_rest[end] == '"') {
+        const char character = m_rest[end];
+        if (character == '"') {
             const std::string_view content = m_rest.substr(0, end);
             m_rest.remove_prefix(end + 1);
             return content;
         }
-        if (m_rest[end] == '\\' && m_rest.substr(++end).starts_with('u') && !codeUnit(m_rest.substr(end + 1)))
-            fail("invalid escape sequence");
+        if (static_cast<unsigned char>(character) < firstPrintable)
+            fail("unescaped control character in a string");
+        else if (character == '\\') {
+            const std::string_view escape = m_rest.substr(++end);
+            if (escape.empty() || escapable.find(escape.front()) == std::string_view::npos ||
+                (escape.front() == 'u' && !codeUnit(escape.substr(1))))
+                fail("invalid escape sequence");
+        }
     }
     fail("unterminated string");
     return {};
