@@ -8,26 +8,30 @@
 namespace qorda::json {
 namespace {
 
-Parsed check(std::string bytes)
+Parsed check(std::string_view bytes)
 {
     if (bytes.starts_with(text::utf8Mark))
-        bytes.erase(0, text::utf8Mark.size());
+        bytes.remove_prefix(text::utf8Mark.size());
 
-    Reader reader(bytes);
-    reader.skip();
-    reader.expectEnd();
-    if (reader.error())
-        return {std::nullopt, reader.error()};
-    if (!QByteArrayView(bytes).isValidUtf8())
-        return {std::nullopt, "invalid UTF8 string"};
-    return {Document{std::move(bytes), reader.elements()}, {}};
+    simdjson::padded_string text(bytes);
+    const Checked checked = isJson(text);
+    if (checked.error)
+        return {std::nullopt, checked.error};
+    return {Document{std::move(text), checked.elements}, {}};
 }
 
 } // namespace
 
+bool Document::isObject() const
+{
+    const std::string_view content(text.data(), text.size());
+    const std::size_t first = content.find_first_not_of(" \t\n\r");
+    return first != std::string_view::npos && content[first] == '{';
+}
+
 Parsed parse(const QByteArray& bytes)
 {
-    return check(bytes.toStdString());
+    return check(std::string_view(bytes.constData(), bytes.size()));
 }
 
 Parsed parseFile(const QString& file)
@@ -35,7 +39,7 @@ Parsed parseFile(const QString& file)
     auto bytes = platform::readFile(files::toPath(file));
     if (!bytes)
         return {std::nullopt, "cannot read the file"};
-    return check(std::move(*bytes));
+    return check(*bytes);
 }
 
 void read(Reader& reader, QString& field)

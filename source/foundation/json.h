@@ -35,12 +35,12 @@ concept Record = !std::is_null_pointer_v<std::remove_const_t<decltype(members<Ty
 
 /// A text that has been found to be JSON.
 struct Document {
-    std::string text;
+    simdjson::padded_string text;
     /// Of all its arrays together. Two bytes make an element and each element a whole record, so look at this
     /// before reading a stranger's document.
     qint64 elements = 0;
 
-    bool isObject() const { return Reader(text).peek() == '{'; }
+    bool isObject() const;
 };
 
 struct Parsed {
@@ -93,8 +93,7 @@ void read(Reader& reader, Type& record)
 template <class Type>
 void read(const Document& document, Type& target)
 {
-    Reader reader(document.text);
-    read(reader, target);
+    readRoot(document.text, [&](Reader& reader) { read(reader, target); });
 }
 
 template <class Type>

@@ -97,14 +97,20 @@ Verdict readAsTheProgramDoes(const QString& file)
         if (parsed.root->isObject())
             repository::readModIndex(*parsed.root, memory);
 
-        // Qt takes only an object or an array for a whole document, so every file goes into one.
+        // Qt takes only an object or an array for a whole document, and the program reads no other, so for
+        // the values both read each file as the only element of an array.
         QFile opened(file);
-        const bool canOpen = opened.open(QIODevice::ReadOnly);
-        const QJsonDocument expected = QJsonDocument::fromJson('[' + opened.readAll() + ']');
-        verdict.comparedWithQt = canOpen && expected.isArray();
+        const QByteArray inArray =
+            opened.open(QIODevice::ReadOnly) ? '[' + opened.readAll() + ']' : QByteArray();
+        const QJsonDocument expected = QJsonDocument::fromJson(inArray);
+        const auto read = json::parse(inArray).root;
+        verdict.comparedWithQt = expected.isArray() && read;
         if (verdict.comparedWithQt) {
-            json::Reader reader(parsed.root->text);
-            verdict.agrees = asRead(reader) == withFlagsAsNumbers(expected.array().first());
+            QJsonValue value;
+            json::readRoot(read->text, [&](json::Reader& reader) {
+                reader.forEachElement([&] { value = asRead(reader); });
+            });
+            verdict.agrees = value == withFlagsAsNumbers(expected.array().first());
         }
     }
     rusage usage{};
