@@ -42,9 +42,16 @@ Parsed parseFile(const QString& file)
     return check(*bytes);
 }
 
+qint64 heapCost(const QString& text)
+{
+    constexpr qint64 header = 16;
+    return text.isDetached() ? heapCost(header + (text.capacity() + 1) * qint64{sizeof(QChar)}) : 0;
+}
+
 void read(Reader& reader, QString& field)
 {
     field = reader.text();
+    reader.spend(heapCost(field));
 }
 
 void read(Reader& reader, qint64& field)

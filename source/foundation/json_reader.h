@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ public:
     /// One with no value, which gives nothing.
     Reader() = default;
     explicit Reader(simdjson::ondemand::value value) : m_value(value) {}
+
+    /// What the records read so far have taken from the heap, as their readers count it with `spend`. Once it
+    /// is over the budget, the reader reads nothing more.
+    qint64 spent() const { return m_spent; }
+    bool isOverBudget() const { return m_spent > m_budget; }
+    void setBudget(qint64 bytes) { m_budget = bytes; }
+    void spend(qint64 bytes) { m_spent += bytes; }
 
     /// Empty for anything but a string.
     QString text();
@@ -41,6 +49,8 @@ public:
             return;
         std::string unescaped;
         for (auto member : object) {
+            if (isOverBudget())
+                return;
             const std::string_view name = nameOf(member, unescaped);
             if (member.value().get(*m_value))
                 return;
@@ -55,7 +65,7 @@ public:
         if (!m_value || m_value->get_array().get(array))
             return;
         for (auto element : array) {
-            if (element.get(*m_value))
+            if (isOverBudget() || element.get(*m_value))
                 return;
             readValue();
         }
@@ -70,6 +80,8 @@ private:
                                    std::string& unescaped);
 
     std::optional<simdjson::ondemand::value> m_value;
+    qint64 m_spent = 0;
+    qint64 m_budget = std::numeric_limits<qint64>::max();
 };
 
 /// What `isJson` found.
