@@ -245,51 +245,55 @@ private:
         ondemand::json_type type{};
         if (fail(value.type().get(type)))
             return;
-        switch (type) {
-        case ondemand::json_type::object: {
-            ondemand::object object;
-            if (fail(value.get_object().get(object)))
+        // Numbers go by the grammar alone: a double's range is no condition of JSON.
+        if (type == ondemand::json_type::object)
+            checkObject(value, depth);
+        else if (type == ondemand::json_type::array)
+            checkArray(value, depth);
+        else if (type == ondemand::json_type::string)
+            checkString(value);
+        else if (!isWord(trimmed(value.raw_json_token())))
+            fail("illegal value");
+    }
+
+    void checkObject(ondemand::value value, int depth)
+    {
+        ondemand::object object;
+        if (fail(value.get_object().get(object)))
+            return;
+        for (auto member : object) {
+            ondemand::raw_json_string name;
+            ondemand::value inner;
+            if (fail(member.key().get(name)) || !checkString(name.raw()) || fail(member.value().get(inner)))
                 return;
-            for (auto member : object) {
-                ondemand::raw_json_string name;
-                ondemand::value inner;
-                if (fail(member.key().get(name)) || !checkString(name.raw()) ||
-                    fail(member.value().get(inner)))
-                    return;
-                checkValue(inner, depth + 1);
-                if (m_error)
-                    return;
-            }
-            break;
-        }
-        case ondemand::json_type::array: {
-            ondemand::array array;
-            if (fail(value.get_array().get(array)))
+            checkValue(inner, depth + 1);
+            if (m_error)
                 return;
-            for (auto element : array) {
-                ondemand::value inner;
-                if (fail(element.get(inner)))
-                    return;
-                ++m_elements;
-                checkValue(inner, depth + 1);
-                if (m_error)
-                    return;
-            }
-            break;
         }
-        case ondemand::json_type::string: {
-            const std::string_view written = value.raw_json_token();
-            std::string_view string;
-            if (value.get_string().get(string))
-                checkString(written.data() + 1);
-            break;
+    }
+
+    void checkArray(ondemand::value value, int depth)
+    {
+        ondemand::array array;
+        if (fail(value.get_array().get(array)))
+            return;
+        for (auto element : array) {
+            ondemand::value inner;
+            if (fail(element.get(inner)))
+                return;
+            ++m_elements;
+            checkValue(inner, depth + 1);
+            if (m_error)
+                return;
         }
-        default: {
-            // Numbers by the grammar alone: a double's range is no condition of JSON.
-            if (!isWord(trimmed(value.raw_json_token())))
-                fail("illegal value");
-        }
-        }
+    }
+
+    void checkString(ondemand::value value)
+    {
+        const std::string_view written = value.raw_json_token();
+        std::string_view string;
+        if (value.get_string().get(string))
+            checkString(written.data() + 1);
     }
 
     bool checkString(const char* afterQuote)

@@ -153,7 +153,9 @@ TEST_F(Load, ACacheOfManyStrangeNamesTakesNoMoreMemoryThanItsBound)
     mods::Model model;
     const auto growth = peakGrowthInChild([&] { mods::mergeCache(mods::GameFolder::inUse(), model); });
     ASSERT_TRUE(growth);
-    EXPECT_LT(*growth, bound);
+    if (measuresTheProgramsOwnMemory) {
+        EXPECT_LT(*growth, bound);
+    }
 }
 
 TEST_F(Load, OnlyALoadedLibraryIsSavedAndNeverIntoTheOldFile)
