@@ -50,6 +50,10 @@ struct MemoryStatus {
 /// May be called from a fault hook.
 MemoryStatus memoryStatus() noexcept;
 
+/// Ends the process at once with this exit code: no destructor, exit handler or clean-up of a library runs,
+/// on any thread. May be called from a fault hook.
+[[noreturn]] void endProcess(int code) noexcept;
+
 /// Keeps child processes from inheriting a socket that a library has opened.
 void keepFromChildren(std::intptr_t socket);
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -115,6 +116,11 @@ std::int64_t localWallClock(std::int64_t utc)
     const std::time_t time = utc;
     std::tm local{};
     return ::localtime_r(&time, &local) ? utc + local.tm_gmtoff : utc;
+}
+
+void endProcess(int code) noexcept
+{
+    ::_exit(code);
 }
 
 std::chrono::nanoseconds threadProcessorTime()
