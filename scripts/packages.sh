@@ -4,7 +4,7 @@
 
 build_packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libexpat1-dev liblua5.3-dev libcurl4-openssl-dev libssl-dev libstb-dev
+    qt6-base-dev qt6-qpa-plugins libexpat1-dev liblua5.3-dev libcurl4-openssl-dev libssl-dev libstb-dev libsimdjson-dev
     qt6-translations-l10n p7zip-full xdg-utils ca-certificates fonts-dejavu-core
 )
 sample_packages=(libcpp-httplib-dev)
