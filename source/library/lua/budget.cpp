@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 
 // A file is stopped once it has had both. The first keeps the wait short on a busy machine, and the second
 // spares a script that was merely kept from running.
-constexpr auto elapsedTimeLimit = 800ms;
-constexpr auto processorTimeLimit = 300ms;
+constexpr auto elapsedTimeLimit = 2s;
+constexpr auto processorTimeLimit = 2s;
 
 constexpr std::size_t memoryLimit = 128 * mebibyte;
 constexpr std::size_t memoryForUnwinding = mebibyte;
@@ -22,6 +22,7 @@ constexpr std::size_t stringLimit = 16 * mebibyte;
 constexpr std::size_t argumentsLimit = 2 * stringLimit;
 constexpr std::size_t stackLimit = mebibyte / 2;
 constexpr std::size_t largeBlock = 4096;
+constexpr int memoryRefusalLimit = 8;
 
 constexpr int hookedEvents = LUA_MASKCALL | LUA_MASKCOUNT;
 
@@ -71,6 +72,7 @@ void Budget::renew(std::size_t resultBytes)
 {
     m_failure = nullptr;
     m_refusals = 0;
+    m_memoryRefusals = 0;
     m_deadline = std::chrono::steady_clock::now() + elapsedTimeLimit;
     m_processorTimeAtStart = platform::threadProcessorTime();
     m_stackAtStart = stackPosition();
@@ -96,16 +98,6 @@ void Budget::chargeResult(lua_State* state, std::size_t bytes)
         m_resultBytes -= bytes;
     if (m_failure)
         check(state);
-}
-
-int Budget::createCoroutine(lua_State* state, lua_CFunction create)
-{
-    // A coroutine inherits its creator's hook and is out of reach when the stride shrinks, so it reports
-    // every instruction.
-    lua_sethook(state, onEvent, hookedEvents, 1);
-    const int results = create(state);
-    setStride(m_stride);
-    return results;
 }
 
 void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size_t size)
@@ -148,15 +140,25 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
         --m_refusals;
         return false;
     }
-    return growth <= memoryLimit && m_memory + growth <= memoryLimit + (m_failure ? memoryForUnwinding : 0);
+    if (growth <= memoryLimit && m_memory + growth <= memoryLimit + (m_failure ? memoryForUnwinding : 0))
+        return true;
+    // Lua answers each refusal with a collection of all garbage, which no hook can interrupt. A script that
+    // stays at the limit, catching the errors, would have the whole state collected over and over.
+    if (++m_memoryRefusals > memoryRefusalLimit)
+        fail("not enough memory");
+    return false;
 }
 
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
+    // A coroutine takes its creator's hook, and is out of reach when the stride changes.
+    const int steps = lua_gethookcount(state);
+    if (steps != self.m_stride)
+        lua_sethook(state, onEvent, hookedEvents, self.m_stride);
     if (event->event != LUA_HOOKCOUNT)
         self.inspectCall(state);
-    else if (!self.isCheckDue(lua_gethookcount(state)) && !self.m_failure)
+    if (!self.isCheckDue(event->event == LUA_HOOKCOUNT ? steps : 1) && !self.m_failure)
         return;
     self.check(state);
     self.m_collector.collectIfDue(state);

@@ -34,9 +34,6 @@ public:
     /// Why the budget is spent; null while it is not.
     const char* failure() const { return m_failure; }
 
-    /// Calls `create`, which makes a coroutine, so that the coroutine is bound too.
-    int createCoroutine(lua_State* state, lua_CFunction create);
-
     Collector& collector() { return m_collector; }
 
 private:
@@ -64,6 +61,7 @@ private:
     int m_stride = longestStride; ///< The instructions or allocations between two looks at the clock.
     int m_stepsToCheck = longestStride;
     int m_refusals = 0;
+    int m_memoryRefusals = 0;
 };
 
 } // namespace qorda::lua

@@ -26,11 +26,6 @@ int doNothing(lua_State* /*state*/)
     return 0;
 }
 
-int createCoroutine(lua_State* state)
-{
-    return Budget::of(state).createCoroutine(state, callOriginal);
-}
-
 int handleMessage(lua_State* state)
 {
     if (!Budget::of(state).failure()) {
@@ -69,7 +64,6 @@ void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QS
 
     // Nobody reads what a script prints, and a full pipe would block it for ever.
     replaceFunctions(state, "_G", {{"print", doNothing}, {"xpcall", xpcall}});
-    replaceFunctions(state, LUA_COLIBNAME, {{"create", createCoroutine}, {"wrap", createCoroutine}});
     confineLoaders(state, gameFolder, modFolder);
     confineMetatables(state);
     confineStrings(state);

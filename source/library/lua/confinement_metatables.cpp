@@ -16,8 +16,7 @@ int finalize(lua_State* state)
     if (budget.failure() || luaL_getmetafield(state, 2, "__gc") != LUA_TFUNCTION)
         return 0;
 
-    budget.createCoroutine(state, [](lua_State* creator) { return lua_newthread(creator) ? 1 : 0; });
-    lua_State* coroutine = lua_tothread(state, -1);
+    lua_State* coroutine = lua_newthread(state);
     lua_pushvalue(state, 3);
     lua_pushvalue(state, 2);
     lua_xmove(state, coroutine, 2);

@@ -65,7 +65,7 @@ constexpr Attack attacks[] = {
     {"WeakChainCollected", tooLong, "weakChain() collectgarbage() spin()"},
     {"WeakChainOutOfMemory", noMemory, "collectgarbage('stop') weakChain() local s = long'x' s = s .. s"},
     {"MemoryBomb", noMemory, "s = long'x' t = {} for i = 1, 14 do t[i] = s .. i end"},
-    {"CaughtMemoryBomb", tooLong, "while true do pcall(function() while true do t = {t} end end) end"},
+    {"CaughtMemoryBomb", noMemory, "while true do pcall(function() while true do t = {t} end end) end"},
     {"Doubling", noMemory, "s = 'x' while true do s = s .. s end"},
     {"RepeatNothing", "too many repetitions", "(''):rep(1 << 60)"},
     {"RepeatSomething", noMemory, "('x'):rep(1 << 30)"},
@@ -89,7 +89,7 @@ constexpr Attack attacks[] = {
     {"SortLongTexts", tooLong, "table.sort(times(1e4, long'\\0'))"},
     {"EndlessReader", tooLong, "while true do load(math.random) end"},
     {"SlowToCompile", tooLong, "load(('x = a' .. (' or a'):rep(6e4) .. ' '):rep(40))"},
-    {"EndlessPath", tooLong, "package.path = ('?;'):rep(5e6) require 'x'"},
+    {"EndlessPath", noMemory, "package.path = ('?;'):rep(5e6) require 'x'"},
     {"Recursion", "stack overflow", "function f() return 1 + f() end f()"},
     {"RecursionInGsub", tooDeep, "function f() return ('x'):gsub('x', f) end f()"},
     {"RecursionInFormat", tooDeep,
@@ -125,7 +125,7 @@ TEST_P(HostileScript, FailsSoonAndHarmsNothing)
 
     const std::unique_ptr<QThread> reader(QThread::create([this] {
         EXPECT_FALSE(read(QByteArray(prelude) + ';' + GetParam().source));
-        EXPECT_LT(platform::threadProcessorTime(), 2s);
+        EXPECT_LT(platform::threadProcessorTime(), 3s);
     }));
     constexpr uint stackOfAThreadOnWindows = 1024 * 1024;
     reader->setStackSize(stackOfAThreadOnWindows);
@@ -284,6 +284,36 @@ TEST_F(OrdinaryScript, HasItsGarbageCollected)
         for i = 1, 1000 do local garbage = ("0123456789"):rep(1000) end
         assert(collectgarbage("count") < 4000)
         function data() return {} end)"));
+}
+
+TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
+{
+    const auto timeOf = [&](const std::function<bool()>& run) {
+        std::chrono::nanoseconds fastest = std::chrono::hours(1);
+        for (int round = 0; round < 3; ++round) {
+            const auto start = platform::threadProcessorTime();
+            EXPECT_TRUE(run());
+            fastest = std::min(fastest, platform::threadProcessorTime() - start);
+        }
+        return fastest;
+    };
+    const QByteArray heavyWork[] = {
+        "local t = {} for i = 1, 200000 do t[i] = math.random() end table.sort(t)",
+        "local t = {} for i = 1, 100000 do t[i] = tostring(math.random()) end table.sort(t)",
+        "local co = coroutine.wrap(function() while true do coroutine.yield() end end) for i = 1, 1e5 do "
+        "co() end",
+        "pcall(coroutine.create) local x = 0 for i = 1, 1e7 do x = x + i end",
+    };
+    for (const QByteArray& work : heavyWork) {
+        writeFile(folder + "mod.lua", work + " function data() return {} end");
+        const auto plain = timeOf([&] {
+            const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
+            luaL_openlibs(state.get());
+            return luaL_dofile(state.get(), qPrintable(folder + "mod.lua")) == LUA_OK;
+        });
+        const auto confined = timeOf([&] { return lua::parseModLua(folder, record, {}, game); });
+        EXPECT_LT(confined, 2.5 * plain) << work.constData();
+    }
 }
 
 TEST_F(OrdinaryScript, IsNotChargedForTheTimeThatItCouldNotRun)
