@@ -55,6 +55,7 @@ std::size_t bytesInArguments(lua_State* state)
 lua_State* Budget::newState()
 {
     m_state = lua_newstate(allocate, this);
+    // The collector takes its steps from the hook instead.
     if (m_state)
         lua_gc(m_state, LUA_GCSTOP, 0);
     renew(0);
@@ -114,9 +115,10 @@ void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size
         resized = block ? std::realloc(block, size) : std::malloc(size);
 
     // Lua answers a refusal with a collection.
-    if (resized || size == 0)
+    if (resized || size == 0) {
         self.m_memory += size - held;
-    else
+        self.m_allocated += size > held ? size - held : 0;
+    } else
         self.m_collector.prepare();
     return resized;
 }
@@ -161,7 +163,7 @@ void Budget::onEvent(lua_State* state, lua_Debug* event)
     if (!self.isCheckDue(event->event == LUA_HOOKCOUNT ? steps : 1) && !self.m_failure)
         return;
     self.check(state);
-    self.m_collector.collectIfDue(state);
+    self.m_collector.stepIfDue(state, self.m_allocated);
 }
 
 void Budget::inspectCall(lua_State* state)

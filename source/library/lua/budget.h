@@ -57,6 +57,7 @@ private:
     std::uintptr_t m_stackAtStart = 0;
     std::size_t m_resultBytes = 0;
     std::size_t m_memory = 0;
+    std::size_t m_allocated = 0; ///< Ever since the state was made.
     std::size_t m_longestString = 0;
     int m_stride = longestStride; ///< The instructions or allocations between two looks at the clock.
     int m_stepsToCheck = longestStride;

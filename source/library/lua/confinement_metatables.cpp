@@ -4,8 +4,7 @@
 namespace qorda::lua {
 namespace {
 
-// Names in the registry: the table of the wardens by their objects, and the wardens' metatable.
-constexpr const char* wardens = "qorda.wardens";
+// The name of the wardens' metatable in the registry.
 constexpr const char* wardenType = "qorda.warden";
 
 // Lua calls no hook in a finalizer, but it does in a coroutine that a finalizer resumes.
@@ -21,8 +20,6 @@ int finalize(lua_State* state)
     lua_pushvalue(state, 2);
     lua_xmove(state, coroutine, 2);
     const int status = lua_resume(coroutine, state, 1);
-    // The collection goes on, and the finalizer may have made a table weak again.
-    budget.collector().prepare();
     if (status == LUA_OK || status == LUA_YIELD)
         return 0;
     lua_xmove(coroutine, state, 1);
@@ -32,11 +29,7 @@ int finalize(lua_State* state)
 // A warden dies with its object and is finalized in its stead.
 void appointWarden(lua_State* state, int object)
 {
-    if (lua_getfield(state, LUA_REGISTRYINDEX, wardens) == LUA_TNIL) {
-        pushWeakKeyedTable(state);
-        lua_pushvalue(state, -1);
-        lua_setfield(state, LUA_REGISTRYINDEX, wardens);
-    }
+    Budget::of(state).collector().pushFinalizers(state);
     lua_pushvalue(state, object);
     if (lua_rawget(state, -2) != LUA_TNIL)
         return;
@@ -62,7 +55,7 @@ int setmetatable(lua_State* state)
     constexpr int key = 3;
     constexpr int finalizer = 4;
     lua_settop(state, 2);
-    Budget::of(state).collector().watch(state, 2);
+    Budget::of(state).collector().watch(state, 1, 2);
     lua_pushliteral(state, "__gc");
     lua_pushvalue(state, key);
     const bool hasFinalizer = lua_rawget(state, 2) != LUA_TNIL;
@@ -84,21 +77,27 @@ int setmetatable(lua_State* state)
     return 1;
 }
 
+// Lua's own, but the collector runs only where a script can be stopped.
 int collectgarbage(lua_State* state)
 {
+    constexpr const char* options[] = {"stop",     "restart",    "collect",   "count", "step",
+                                       "setpause", "setstepmul", "isrunning", nullptr};
+    const std::string_view option = options[luaL_checkoption(state, 1, "collect", options)];
+    const auto argument = static_cast<int>(luaL_optinteger(state, 2, 0));
     Collector& collector = Budget::of(state).collector();
-    const std::string_view option = luaL_optstring(state, 1, "collect");
-    if (option == "collect" || option == "step")
-        collector.collect(state);
-    else if (option == "stop" || option == "restart")
+    if (option == "stop" || option == "restart") {
         collector.isRunning = option == "restart";
-    else if (option != "isrunning")
-        return callOriginal(state);
-
-    if (option == "step" || option == "isrunning")
-        lua_pushboolean(state, option == "step" || collector.isRunning);
-    else
         lua_pushinteger(state, 0);
+    } else if (option == "isrunning") {
+        lua_pushboolean(state, collector.isRunning);
+    } else if (option == "collect") {
+        collector.collect(state);
+        lua_pushinteger(state, 0);
+    } else if (option == "step") {
+        lua_pushboolean(state, collector.step(state, argument));
+    } else {
+        return callOriginal(state);
+    }
     return 1;
 }
 

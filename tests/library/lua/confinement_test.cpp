@@ -265,6 +265,24 @@ TEST_F(OrdinaryScript, SeesTheOtherGuardedFunctionsBehaveAsUsual)
     )lua");
 }
 
+TEST_F(OrdinaryScript, SeesLuasOwnCollector)
+{
+    expectUsualBehaviour(R"lua(
+        large = {} for i = 1, 1e5 do large[i] = {} end
+        local cache, values = setmetatable({}, {__mode = "k"}), setmetatable({}, {__mode = "v"})
+        cache[{}], values[1] = 1, {}
+        local done = false
+        coroutine.wrap(function() setmetatable({}, {__gc = function() done = true end}) end)()
+        repeat u = {} until done
+        try(next, cache) try(next, values) try(collectgarbage, "isrunning")
+        local steps = 0
+        repeat steps = steps + 1 until collectgarbage("step", 0)
+        try(function() return steps > 1 end)
+        try(collectgarbage, "stop") try(collectgarbage, "isrunning") try(collectgarbage, "restart")
+        try(collectgarbage, "setpause", 150) try(collectgarbage, "setpause", 200) try(collectgarbage, "unknown")
+    )lua");
+}
+
 TEST_F(OrdinaryScript, MayRequireALargeModule)
 {
     QByteArray module = "return {\n";
