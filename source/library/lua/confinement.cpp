@@ -26,6 +26,22 @@ int doNothing(lua_State* /*state*/)
     return 0;
 }
 
+// Lua's own, without the output: nobody reads what a script prints, and a full pipe would block it for ever.
+int print(lua_State* state)
+{
+    const int arguments = lua_gettop(state);
+    lua_getglobal(state, "tostring");
+    for (int argument = 1; argument <= arguments; ++argument) {
+        lua_pushvalue(state, -1);
+        lua_pushvalue(state, argument);
+        lua_call(state, 1, 1);
+        if (!lua_isstring(state, -1))
+            return luaL_error(state, "'tostring' must return a string to 'print'");
+        lua_pop(state, 1);
+    }
+    return 0;
+}
+
 int handleMessage(lua_State* state)
 {
     if (!Budget::of(state).failure()) {
@@ -62,8 +78,8 @@ void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QS
     }
     lua_pop(state, 1);
 
-    // Nobody reads what a script prints, and a full pipe would block it for ever.
-    replaceFunctions(state, "_G", {{"print", doNothing}, {"xpcall", xpcall}});
+    lua_register(state, "print", print);
+    replaceFunctions(state, "_G", {{"xpcall", xpcall}});
     confineLoaders(state, gameFolder, modFolder);
     confineMetatables(state);
     confineStrings(state);

@@ -261,6 +261,14 @@ TEST_F(OrdinaryScript, SeesTheOtherGuardedFunctionsBehaveAsUsual)
             try(collectgarbage, option, 200)
         end
         try(next, weak)
+        local function printWith(tostring)
+            local usual = _G.tostring
+            _G.tostring = tostring
+            local results = table.pack(pcall(print, 1))
+            _G.tostring = usual
+            return table.unpack(results)
+        end
+        try(printWith, nil) try(printWith, function() end)
         try(bit32.band, 6, 3) try(utf8.char, 252) try(os.difftime, 2, 1) try(os.date, "!%Y", 0)
     )lua");
 }
