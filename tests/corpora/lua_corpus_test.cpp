@@ -56,7 +56,7 @@ const SuiteFile suite[] = {
 };
 // clang-format on
 
-QByteArray withoutLines(QByteArray source, const std::vector<std::pair<int, int>>& removed)
+QByteArray withoutLines(const QByteArray& source, const std::vector<std::pair<int, int>>& removed)
 {
     QList<QByteArray> lines = source.split('\n');
     for (const auto& [first, last] : removed) {

@@ -41,29 +41,37 @@ void appendEscaped(QString& literal, QChar character)
         literal.append(character);
 }
 
+// How many bytes the sequence has that a byte begins; 0 for a byte that begins none.
+std::size_t lengthAfterLead(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
 // The length of the well-formed UTF-8 sequence at the start of `bytes`; 0 when there is none.
 std::size_t validSequenceLength(std::string_view bytes)
 {
     const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(bytes[index]); };
     const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || bytes.size() < length)
+    const std::size_t length = lengthAfterLead(lead);
+    if (length < 2)
+        return length;
+    if (bytes.size() < length)
         return 0;
     // The second byte also rules out overlong forms, surrogates and code points beyond U+10FFFF.
     const unsigned char lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
     const unsigned char highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
     if (byte(1) < lowest || byte(1) > highest)
         return 0;
-    for (std::size_t index = 2; index < length; ++index) {
-        if (byte(index) < 0x80 || byte(index) > 0xBF)
-            return 0;
-    }
-    return length;
+    const auto isContinuation = [](char next) { return (static_cast<unsigned char>(next) & 0xC0) == 0x80; };
+    return std::all_of(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(length), isContinuation)
+               ? length
+               : 0;
 }
 
 } // namespace
