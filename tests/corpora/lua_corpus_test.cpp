@@ -19,11 +19,15 @@ struct SuiteFile {
     const char* name;
     std::vector<std::pair<int, int>> removedLines; ///< First and last, both included.
     const char* failure = nullptr;                 ///< Where the file stops; none when it runs to its end.
+    std::vector<std::pair<int, const char*>> replacedLines = {};
+    const char* variant = nullptr; ///< Tells apart two runs of one file.
 };
 
 // clang-format off
 const SuiteFile suite[] = {
     {"api.lua", {}},
+    // Without the modules in files of its own that it writes, and the native ones.
+    {"attrib.lua", {{9, 9}, {14, 14}, {53, 307}}},
     {"big.lua", {}},
     {"bitwise.lua", {}},
     {"bwcoercion.lua", {}},
@@ -37,9 +41,14 @@ const SuiteFile suite[] = {
                     {228, 228}, {428, 428}}},
     {"events.lua", {{6, 6}, {188, 188}, {403, 433}}},
     {"files.lua", {}, "mod.lua:4: module 'debug' not found"},
+    // Its closing test of dates and times needs no file.
+    {"files.lua", {{4, 4}, {8, 14}, {26, 674}, {779, 779}, {789, 791}}, nullptr, {}, "DatesAndTimes"},
     // The collector runs from the hook, which keeps the whole frame of the running function alive, so an
-    // object left behind in a register that is no longer used is not finalized.
+    // object left behind in a register that is no longer used is not finalized, and the loops that wait for
+    // that never end. The rest of the file runs when those waits become plain collections.
     {"gc.lua", {{6, 6}}, "the script runs too long"},
+    {"gc.lua", {{6, 6}}, nullptr, {{314, "collectgarbage()"}, {320, "collectgarbage()"}, {333, "collectgarbage()"},
+                                   {339, "collectgarbage()"}}, "WithoutWaitsForADeadRegister"},
     {"goto.lua", {{134, 134}, {163, 196}}},
     {"literals.lua", {{6, 6}, {33, 38}, {40, 47}, {205, 223}, {265, 288}}},
     {"locals.lua", {{6, 6}, {71, 78}, {80, 80}, {144, 144}}},
@@ -56,13 +65,15 @@ const SuiteFile suite[] = {
 };
 // clang-format on
 
-QByteArray withoutLines(const QByteArray& source, const std::vector<std::pair<int, int>>& removed)
+QByteArray edited(const QByteArray& source, const SuiteFile& file)
 {
     QList<QByteArray> lines = source.split('\n');
-    for (const auto& [first, last] : removed) {
+    for (const auto& [first, last] : file.removedLines) {
         for (int line = first; line <= last; ++line)
             lines[line - 1].clear();
     }
+    for (const auto& [line, replacement] : file.replacedLines)
+        lines[line - 1] = replacement;
     return lines.join('\n');
 }
 
@@ -77,7 +88,7 @@ TEST_P(LuaSuite, RunsConfinedAsInPlainLua)
 
     const QString game = root + "game/";
     const QString folder = game + "mods/lua_suite_1/";
-    writeFile(folder + "mod.lua", withoutLines(original.readAll(), file.removedLines));
+    writeFile(folder + "mod.lua", edited(original.readAll(), file));
     // Runs first, in the same state.
     writeFile(folder + "strings.lua", "_soft = true function data() return {} end");
     mods::mod record;
@@ -93,7 +104,8 @@ TEST_P(LuaSuite, RunsConfinedAsInPlainLua)
 }
 
 INSTANTIATE_TEST_SUITE_P(Testes, LuaSuite, testing::ValuesIn(suite), [](const auto& file) {
-    return std::string(file.param.name).substr(0, std::string(file.param.name).find('.'));
+    const std::string name = file.param.name;
+    return name.substr(0, name.find('.')) + (file.param.variant ? file.param.variant : "");
 });
 
 } // namespace
