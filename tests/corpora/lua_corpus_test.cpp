@@ -19,8 +19,7 @@ struct SuiteFile {
     const char* name;
     std::vector<std::pair<int, int>> removedLines; ///< First and last, both included.
     const char* failure = nullptr;                 ///< Where the file stops; none when it runs to its end.
-    std::vector<std::pair<int, const char*>> replacedLines = {};
-    const char* variant = nullptr; ///< Tells apart two runs of one file.
+    const char* variant = nullptr;                 ///< Tells apart two runs of one file.
 };
 
 // clang-format off
@@ -42,13 +41,8 @@ const SuiteFile suite[] = {
     {"events.lua", {{6, 6}, {188, 188}, {403, 433}}},
     {"files.lua", {}, "mod.lua:4: module 'debug' not found"},
     // Its closing test of dates and times needs no file.
-    {"files.lua", {{4, 4}, {8, 14}, {26, 674}, {779, 779}, {789, 791}}, nullptr, {}, "DatesAndTimes"},
-    // The collector runs from the hook, which keeps the whole frame of the running function alive, so an
-    // object left behind in a register that is no longer used is not finalized, and the loops that wait for
-    // that never end. The rest of the file runs when those waits become plain collections.
-    {"gc.lua", {{6, 6}}, "the script runs too long"},
-    {"gc.lua", {{6, 6}}, nullptr, {{314, "collectgarbage()"}, {320, "collectgarbage()"}, {333, "collectgarbage()"},
-                                   {339, "collectgarbage()"}}, "WithoutWaitsForADeadRegister"},
+    {"files.lua", {{4, 4}, {8, 14}, {26, 674}, {779, 779}, {789, 791}}, nullptr, "DatesAndTimes"},
+    {"gc.lua", {{6, 6}}},
     {"goto.lua", {{134, 134}, {163, 196}}},
     {"literals.lua", {{6, 6}, {33, 38}, {40, 47}, {205, 223}, {265, 288}}},
     {"locals.lua", {{6, 6}, {71, 78}, {80, 80}, {144, 144}}},
@@ -72,8 +66,6 @@ QByteArray edited(const QByteArray& source, const SuiteFile& file)
         for (int line = first; line <= last; ++line)
             lines[line - 1].clear();
     }
-    for (const auto& [line, replacement] : file.replacedLines)
-        lines[line - 1] = replacement;
     return lines.join('\n');
 }
 

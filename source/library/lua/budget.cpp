@@ -50,6 +50,16 @@ std::size_t bytesInArguments(lua_State* state)
     return bytes;
 }
 
+// Where Lua may take a step of its own before the hook hears of anything else: in the next instruction, or in
+// a function of the library, which calls a script's code only through another call. Lua's functions change
+// nothing that is weak before they allocate, except `setmetatable`, which is ours.
+bool isBeforeAStep(lua_State* state, lua_Debug* event)
+{
+    if (event->event == LUA_HOOKCOUNT)
+        return true;
+    return event->event == LUA_HOOKCALL && lua_getinfo(state, "S", event) && event->what[0] == 'C';
+}
+
 } // namespace
 
 lua_State* Budget::newState()
@@ -71,6 +81,7 @@ Budget& Budget::of(lua_State* state)
 
 void Budget::renew(std::size_t resultBytes)
 {
+    disarm();
     m_failure = nullptr;
     m_refusals = 0;
     m_memoryRefusals = 0;
@@ -154,16 +165,20 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
+    self.disarm();
     // A coroutine takes its creator's hook, and is out of reach when the stride changes.
     const int steps = lua_gethookcount(state);
-    if (steps != self.m_stride)
+    if (steps != self.m_stride || lua_gethookmask(state) != hookedEvents)
         lua_sethook(state, onEvent, hookedEvents, self.m_stride);
-    if (event->event != LUA_HOOKCOUNT)
+    const bool isCount = event->event == LUA_HOOKCOUNT;
+    if (event->event == LUA_HOOKCALL || event->event == LUA_HOOKTAILCALL)
         self.inspectCall(state);
-    if (!self.isCheckDue(event->event == LUA_HOOKCOUNT ? steps : 1) && !self.m_failure)
-        return;
-    self.check(state);
-    self.m_collector.stepIfDue(state, self.m_allocated);
+    const bool isDue = self.isCheckDue(isCount ? steps : 1) || self.m_failure;
+    if (isDue)
+        self.check(state);
+    if ((isDue || self.m_collector.wantsAnotherTry()) && isBeforeAStep(state, event) &&
+        self.m_collector.armIfDue(state, self.m_allocated, !isDue))
+        lua_sethook(state, onEvent, hookedEvents | LUA_MASKRET, 1);
 }
 
 void Budget::inspectCall(lua_State* state)

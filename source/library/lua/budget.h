@@ -35,6 +35,8 @@ public:
     const char* failure() const { return m_failure; }
 
     Collector& collector() { return m_collector; }
+    /// Stops Lua's collector if the hook let it take a step. Needs no memory.
+    void disarm() { m_collector.disarm(m_state, m_allocated); }
 
 private:
     static void* allocate(void* budget, void* block, std::size_t oldSize, std::size_t size);

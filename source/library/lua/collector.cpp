@@ -122,14 +122,52 @@ void Collector::prepareWorkspace(lua_State* state)
     m_workspace = workspace;
 }
 
-void Collector::stepIfDue(lua_State* state, std::size_t allocated)
+bool Collector::armIfDue(lua_State* state, std::size_t allocated, bool isRetry)
 {
+    if (!isRetry)
+        m_failedTries = 0;
     const std::size_t bytes = allocated - m_allocatedAtStep;
-    if (!isRunning || m_isBusy || bytes < std::max(fewestBytesPerStep, m_bytesPerStep))
+    if (m_isArmed || !isRunning || m_isBusy || bytes < std::max(fewestBytesPerStep, m_bytesPerStep))
+        return false;
+    // Only the next instruction runs before the step, and none that can allocate and check for a step
+    // (making a table, a closure, a text) changes what is weak.
+    makeSafe();
+    // A restart leaves Lua a debt of the few bytes of that instruction, which it multiplies by this. So the
+    // step does the work of all the bytes since the last one, as the script's multiplier asks.
+    constexpr std::size_t fewestMultiplier = 40;
+    constexpr std::size_t mostMultiplier = std::numeric_limits<int>::max();
+    const std::size_t multiplier = std::clamp(bytes / 200 * static_cast<std::size_t>(m_stepMultiplier),
+                                              fewestMultiplier, mostMultiplier);
+    lua_gc(state, LUA_GCSETSTEPMUL, static_cast<int>(multiplier));
+    lua_gc(state, LUA_GCRESTART, 0);
+    m_isArmed = true;
+    m_allocatedAtArming = allocated;
+    return true;
+}
+
+void Collector::disarm(lua_State* state, std::size_t allocated)
+{
+    // Lua runs a finalizer with its collector stopped, and afterwards starts it again if it was running, also
+    // when the finalizer's hook has stopped it meanwhile.
+    if (lua_gc(state, LUA_GCISRUNNING, 0))
+        lua_gc(state, LUA_GCSTOP, 0);
+    if (!m_isArmed)
         return;
-    m_allocatedAtStep = allocated;
-    constexpr std::size_t mostKibibytes = std::numeric_limits<int>::max();
-    step(state, static_cast<int>(std::min(bytes / 1024, mostKibibytes)));
+    m_isArmed = false;
+    lua_gc(state, LUA_GCSETSTEPMUL, m_stepMultiplier);
+    // Lua steps only after an allocation.
+    if (allocated != m_allocatedAtArming) {
+        m_allocatedAtStep = allocated;
+        m_failedTries = 0;
+    } else {
+        ++m_failedTries;
+    }
+}
+
+void Collector::setStepMultiplier(int percent)
+{
+    constexpr int fewestPercent = 40;
+    m_stepMultiplier = std::max(percent, fewestPercent);
 }
 
 void Collector::collect(lua_State* state)

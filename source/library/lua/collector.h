@@ -6,11 +6,12 @@
 
 namespace qorda::lua {
 
-/// Runs Lua's own incremental collector, paced as Lua paces it, but only where a script can be stopped.
-/// Nothing interrupts a collection, and a chain of keys in tables with weak keys makes a single one last for
-/// hours: Lua visits every such entry again for each link. So before it runs, the tables with weak keys are
-/// looked at, and lose their weakness when there are too many entries, or when their metatable became weak
-/// after it was given to them, which leaves them unknown.
+/// Lets Lua's own incremental collector take its steps, paced as Lua paces them, but only where a script can
+/// be stopped: the hook lets Lua take one at the next instruction. Nothing interrupts a collection, and a
+/// chain of keys in tables with weak keys makes a single one last for hours: Lua visits every such entry
+/// again for each link. So before a step, the tables with weak keys are looked at, and lose their weakness
+/// when there are too many entries, or when their metatable became weak after it was given to them, which
+/// leaves them unknown.
 class Collector {
 public:
     /// Notes a table that is about to get a metatable. May raise an error.
@@ -18,9 +19,17 @@ public:
     /// Pushes the table, with weak keys, in which the finalized objects keep what finalizes them.
     void pushFinalizers(lua_State* state);
 
-    /// Does the work that Lua's collector would do for `allocated`, the bytes allocated so far, as Lua's
-    /// pause and step multiplier ask. Runs finalizers, and so may raise an error.
-    void stepIfDue(lua_State* state, std::size_t allocated);
+    /// Lets Lua take its own step in the next instruction when `allocated`, the bytes allocated so far, call
+    /// for one: Lua's own steps know which registers of the running function are in use, and a step from the
+    /// hook takes all of them for in use. True when it did; the next event of the hook, and every return from
+    /// a coroutine, has to `disarm` it. `isRetry` for the instructions right after a try that did not
+    /// allocate.
+    bool armIfDue(lua_State* state, std::size_t allocated, bool isRetry);
+    void disarm(lua_State* state, std::size_t allocated);
+    bool wantsAnotherTry() const { return m_failedTries > 0 && m_failedTries < mostTries; }
+    /// What a script sets as the pace of Lua's steps.
+    void setStepMultiplier(int percent);
+
     /// A script's own requests, which may raise an error.
     void collect(lua_State* state);
     bool step(lua_State* state, int kibibytes);
@@ -41,9 +50,15 @@ private:
     std::size_t entriesOfWeakTables(std::size_t stopAt);
     void loseWeakness();
 
+    static constexpr int mostTries = 16;
+
     lua_State* m_workspace = nullptr; ///< A thread that never runs, so that its stack is free at any moment.
     bool m_isBusy = false;
+    bool m_isArmed = false;
+    int m_failedTries = 0;
+    int m_stepMultiplier = 200;
     std::size_t m_allocatedAtStep = 0;
+    std::size_t m_allocatedAtArming = 0;
     std::size_t m_bytesPerStep = 0;
 };
 

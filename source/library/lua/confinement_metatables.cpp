@@ -47,6 +47,7 @@ void appointWarden(lua_State* state, int object)
 
 int setmetatable(lua_State* state)
 {
+    Budget::of(state).disarm();
     if (!lua_istable(state, 1) || !lua_istable(state, 2))
         return callOriginal(state);
     if (luaL_getmetafield(state, 1, "__metatable") != LUA_TNIL)
@@ -80,6 +81,7 @@ int setmetatable(lua_State* state)
 // Lua's own, but the collector runs only where a script can be stopped.
 int collectgarbage(lua_State* state)
 {
+    Budget::of(state).disarm();
     constexpr const char* options[] = {"stop",     "restart",    "collect",   "count", "step",
                                        "setpause", "setstepmul", "isrunning", nullptr};
     const std::string_view option = options[luaL_checkoption(state, 1, "collect", options)];
@@ -96,6 +98,8 @@ int collectgarbage(lua_State* state)
     } else if (option == "step") {
         lua_pushboolean(state, collector.step(state, argument));
     } else {
+        if (option == "setstepmul")
+            collector.setStepMultiplier(argument);
         return callOriginal(state);
     }
     return 1;

@@ -63,6 +63,9 @@ constexpr Attack attacks[] = {
      "while true do local garbage = {} end"},
     {"WeakChain", tooLong, "weakChain() while true do local garbage = {} end"},
     {"WeakChainCollected", tooLong, "weakChain() collectgarbage() spin()"},
+    {"WeakChainFromCoroutine", tooLong, "coroutine.wrap(weakChain)() while true do local garbage = {} end"},
+    {"WeakChainInCoroutine", tooLong,
+     "coroutine.wrap(function() weakChain() while true do local garbage = {} end end)()"},
     {"WeakChainOutOfMemory", noMemory, "collectgarbage('stop') weakChain() local s = long'x' s = s .. s"},
     {"MemoryBomb", noMemory, "s = long'x' t = {} for i = 1, 14 do t[i] = s .. i end"},
     {"CaughtMemoryBomb", noMemory, "while true do pcall(function() while true do t = {t} end end) end"},
@@ -282,6 +285,14 @@ TEST_F(OrdinaryScript, SeesLuasOwnCollector)
         local done = false
         coroutine.wrap(function() setmetatable({}, {__gc = function() done = true end}) end)()
         repeat u = {} until done
+        -- The first object stays in the register of the call, which the loop does not use.
+        local function awaitFinalizer()
+            local u, finished
+            u = setmetatable({}, {__gc = function() finished = true end})
+            repeat u = {} until finished
+            return finished
+        end
+        try(awaitFinalizer)
         try(next, cache) try(next, values) try(collectgarbage, "isrunning")
         local steps = 0
         repeat steps = steps + 1 until collectgarbage("step", 0)
