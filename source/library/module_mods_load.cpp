@@ -117,8 +117,12 @@ void readDescription(const GameFolder& game, mod& record, const QString& folder)
     } else {
         const bool read = lua::parseModLua(folder, record, {}, game.root());
         record.aux.luaParseError = !read;
-        if (read)
-            record.aux.sv = main::buildNumber;
+        record.aux.sv = main::buildNumber;
+        // A script that fails may have spent the whole budget; it is run again only once it has changed.
+        if (!read) {
+            record.aux.luaDate = files::localModificationTime(folder + "mod.lua");
+            record.aux.luaLanguage = locale::getCurrentLocale();
+        }
     }
 
     fillInfoFromID(record);

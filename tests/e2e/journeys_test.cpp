@@ -263,10 +263,8 @@ TEST_F(Journey, TheNextStartTakesUpTheWindowAndTheLibraryAsTheyWereLeft)
     EXPECT_EQ(readFile("QORDA.ini"), stored);
     EXPECT_EQ(log().count("init() -  complete"), 1);
     EXPECT_TRUE(log().contains("loaded 13 mods from mods.json"));
-    // Only the broken mod gets another chance.
-    EXPECT_THAT(log().split('\n').filter("lua::parseModLua() - read"),
-                testing::ElementsAre(testing::Truly(
-                    [](const QString& line) { return line.contains("pellam_night_lights_1"); })));
+    // Not even the broken mod is run again: its scripts have not changed.
+    EXPECT_THAT(log().split('\n').filter("lua::parseModLua() - read"), IsEmpty());
 }
 
 TEST_F(Journey, ASecondStartBringsBackAMinimisedWindow)

@@ -80,9 +80,13 @@ TEST_F(Load, RunsOnlyTheScriptsThatMayHaveChanged)
     EXPECT_EQ(restart(), 2);
 
     addMod("bob_road_1", {{"mod.lua", "not Lua"}});
+    setAge(game + "mods/bob_road_1/mod.lua", 30min);
     EXPECT_EQ(restart(), 1);
+    EXPECT_EQ(restart(), 0);
     EXPECT_TRUE(recordOf("bob_road_1").aux.luaParseError);
     EXPECT_EQ(recordOf("bob_road_1").name, "Before");
+    locale::use("en");
+    EXPECT_EQ(restart(), 2);
     addMod("bob_road_1", modFiles("Repaired"));
     EXPECT_EQ(restart(), 1);
     EXPECT_FALSE(recordOf("bob_road_1").aux.luaParseError);

@@ -24,13 +24,4 @@ inline void pushBytes(lua_State* state, std::string_view bytes)
     lua_pushlstring(state, bytes.data(), bytes.size());
 }
 
-inline void pushWeakKeyedTable(lua_State* state)
-{
-    lua_newtable(state);
-    lua_createtable(state, 0, 1);
-    lua_pushliteral(state, "k");
-    lua_setfield(state, -2, "__mode");
-    lua_setmetatable(state, -2);
-}
-
 } // namespace qorda::lua

@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 
 // A file is stopped once it has had both. The first keeps the wait short on a busy machine, and the second
 // spares a script that was merely kept from running.
-constexpr auto elapsedTimeLimit = 800ms;
-constexpr auto processorTimeLimit = 300ms;
+constexpr auto elapsedTimeLimit = 2s;
+constexpr auto processorTimeLimit = 2s;
 
 constexpr std::size_t memoryLimit = 128 * mebibyte;
 constexpr std::size_t memoryForUnwinding = mebibyte;
@@ -22,6 +22,7 @@ constexpr std::size_t stringLimit = 16 * mebibyte;
 constexpr std::size_t argumentsLimit = 2 * stringLimit;
 constexpr std::size_t stackLimit = mebibyte / 2;
 constexpr std::size_t largeBlock = 4096;
+constexpr int memoryRefusalLimit = 8;
 
 constexpr int hookedEvents = LUA_MASKCALL | LUA_MASKCOUNT;
 
@@ -49,11 +50,22 @@ std::size_t bytesInArguments(lua_State* state)
     return bytes;
 }
 
+// Where Lua may take a step of its own before the hook hears of anything else: in the next instruction, or in
+// a function of the library, which calls a script's code only through another call. Lua's functions change
+// nothing that is weak before they allocate, except `setmetatable`, which is ours.
+bool isBeforeAStep(lua_State* state, lua_Debug* event)
+{
+    if (event->event == LUA_HOOKCOUNT)
+        return true;
+    return event->event == LUA_HOOKCALL && lua_getinfo(state, "S", event) && event->what[0] == 'C';
+}
+
 } // namespace
 
 lua_State* Budget::newState()
 {
     m_state = lua_newstate(allocate, this);
+    // The collector takes its steps from the hook instead.
     if (m_state)
         lua_gc(m_state, LUA_GCSTOP, 0);
     renew(0);
@@ -69,8 +81,10 @@ Budget& Budget::of(lua_State* state)
 
 void Budget::renew(std::size_t resultBytes)
 {
+    disarm();
     m_failure = nullptr;
     m_refusals = 0;
+    m_memoryRefusals = 0;
     m_deadline = std::chrono::steady_clock::now() + elapsedTimeLimit;
     m_processorTimeAtStart = platform::threadProcessorTime();
     m_stackAtStart = stackPosition();
@@ -98,16 +112,6 @@ void Budget::chargeResult(lua_State* state, std::size_t bytes)
         check(state);
 }
 
-int Budget::createCoroutine(lua_State* state, lua_CFunction create)
-{
-    // A coroutine inherits its creator's hook and is out of reach when the stride shrinks, so it reports
-    // every instruction.
-    lua_sethook(state, onEvent, hookedEvents, 1);
-    const int results = create(state);
-    setStride(m_stride);
-    return results;
-}
-
 void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size_t size)
 {
     Budget& self = *static_cast<Budget*>(budget);
@@ -122,9 +126,10 @@ void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size
         resized = block ? std::realloc(block, size) : std::malloc(size);
 
     // Lua answers a refusal with a collection.
-    if (resized || size == 0)
+    if (resized || size == 0) {
         self.m_memory += size - held;
-    else
+        self.m_allocated += size > held ? size - held : 0;
+    } else
         self.m_collector.prepare();
     return resized;
 }
@@ -148,18 +153,32 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
         --m_refusals;
         return false;
     }
-    return growth <= memoryLimit && m_memory + growth <= memoryLimit + (m_failure ? memoryForUnwinding : 0);
+    if (growth <= memoryLimit && m_memory + growth <= memoryLimit + (m_failure ? memoryForUnwinding : 0))
+        return true;
+    // Lua answers each refusal with a collection of all garbage, which no hook can interrupt. A script that
+    // stays at the limit, catching the errors, would have the whole state collected over and over.
+    if (++m_memoryRefusals > memoryRefusalLimit)
+        fail("not enough memory");
+    return false;
 }
 
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
-    if (event->event != LUA_HOOKCOUNT)
+    self.disarm();
+    // A coroutine takes its creator's hook, and is out of reach when the stride changes.
+    const int steps = lua_gethookcount(state);
+    if (steps != self.m_stride || lua_gethookmask(state) != hookedEvents)
+        lua_sethook(state, onEvent, hookedEvents, self.m_stride);
+    const bool isCount = event->event == LUA_HOOKCOUNT;
+    if (event->event == LUA_HOOKCALL || event->event == LUA_HOOKTAILCALL)
         self.inspectCall(state);
-    else if (!self.isCheckDue(lua_gethookcount(state)) && !self.m_failure)
-        return;
-    self.check(state);
-    self.m_collector.collectIfDue(state);
+    const bool isDue = self.isCheckDue(isCount ? steps : 1) || self.m_failure;
+    if (isDue)
+        self.check(state);
+    if ((isDue || self.m_collector.wantsAnotherTry()) && isBeforeAStep(state, event) &&
+        self.m_collector.armIfDue(state, self.m_allocated, !isDue))
+        lua_sethook(state, onEvent, hookedEvents | LUA_MASKRET, 1);
 }
 
 void Budget::inspectCall(lua_State* state)

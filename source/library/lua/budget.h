@@ -34,10 +34,9 @@ public:
     /// Why the budget is spent; null while it is not.
     const char* failure() const { return m_failure; }
 
-    /// Calls `create`, which makes a coroutine, so that the coroutine is bound too.
-    int createCoroutine(lua_State* state, lua_CFunction create);
-
     Collector& collector() { return m_collector; }
+    /// Stops Lua's collector if the hook let it take a step. Needs no memory.
+    void disarm() { m_collector.disarm(m_state, m_allocated); }
 
 private:
     static void* allocate(void* budget, void* block, std::size_t oldSize, std::size_t size);
@@ -60,10 +59,12 @@ private:
     std::uintptr_t m_stackAtStart = 0;
     std::size_t m_resultBytes = 0;
     std::size_t m_memory = 0;
+    std::size_t m_allocated = 0; ///< Ever since the state was made.
     std::size_t m_longestString = 0;
     int m_stride = longestStride; ///< The instructions or allocations between two looks at the clock.
     int m_stepsToCheck = longestStride;
     int m_refusals = 0;
+    int m_memoryRefusals = 0;
 };
 
 } // namespace qorda::lua

@@ -1,70 +1,241 @@
 #include "library/lua/collector.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace qorda::lua {
 namespace {
 
-// So little memory holds no chain that is long enough to matter.
-constexpr int harmlessKibibytes = 512;
+// Lua visits every entry of a table with weak keys once for each link of the longest chain, and the links
+// cannot outnumber the entries of the tables that the scripts made weak.
+constexpr std::size_t longestConvergence = 20'000'000;
+// A step amortises the look at the weak tables, which visits each of their entries.
+constexpr std::size_t fewestBytesPerStep = 64 * 1024;
+constexpr std::size_t bytesPerVisitedEntry = 64;
 
-// What lies on the workspace's stack.
-constexpr int metatables = 1;
-constexpr int modeKey = 2;
+// What lies on the workspace's stack: the metatables that were given to tables while their keys were strong,
+// the tables that were given a metatable with weak keys, the finalizers by their objects, and the key of the
+// mode.
+constexpr int lateMetatables = 1;
+constexpr int weakTables = 2;
+constexpr int finalizers = 3;
+constexpr int modeKey = 4;
 
-int kibibytesInUse(lua_State* state)
+// Lua gives a table weak keys and strong values, whose entries it visits again and again, for a mode with a
+// "k" and no "v".
+bool isWeakKeysOnly(lua_State* state, int metatable, int modeKeyIndex)
 {
-    return lua_gc(state, LUA_GCCOUNT, 0);
+    lua_pushvalue(state, modeKeyIndex);
+    const bool isText = lua_rawget(state, metatable) == LUA_TSTRING;
+    const char* mode = isText ? lua_tolstring(state, -1, nullptr) : "";
+    const bool weakKeysOnly = std::strchr(mode, 'k') && !std::strchr(mode, 'v');
+    lua_pop(state, 1);
+    return weakKeysOnly;
+}
+
+bool hasWeakKeysOnly(lua_State* workspace, int metatable)
+{
+    return isWeakKeysOnly(workspace, metatable, modeKey);
+}
+
+void removeMode(lua_State* state, int metatable)
+{
+    lua_pushvalue(state, modeKey);
+    lua_pushnil(state);
+    lua_rawset(state, metatable);
+}
+
+void pushWeakTable(lua_State* state, const char* mode)
+{
+    lua_newtable(state);
+    lua_createtable(state, 0, 1);
+    lua_pushstring(state, mode);
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
+}
+
+std::size_t entriesOf(lua_State* state, int table, std::size_t stopAt)
+{
+    const int top = lua_gettop(state);
+    std::size_t entries = 0;
+    for (lua_pushnil(state); entries < stopAt && lua_next(state, table); lua_pop(state, 1))
+        ++entries;
+    lua_settop(state, top);
+    return entries;
 }
 
 } // namespace
 
-void Collector::watch(lua_State* state, int metatable)
-{
-    if (!m_workspace) {
-        lua_State* workspace = lua_newthread(state);
-        lua_rawsetp(state, LUA_REGISTRYINDEX, this);
-        pushWeakKeyedTable(state);
-        lua_pushliteral(state, "__mode");
-        lua_xmove(state, workspace, 2);
-        m_workspace = workspace;
+class Collector::Busy {
+public:
+    explicit Busy(Collector& collector) : m_collector(collector), m_wasBusy(collector.m_isBusy)
+    {
+        collector.m_isBusy = true;
     }
-    lua_pushvalue(m_workspace, metatables);
+    ~Busy() { m_collector.m_isBusy = m_wasBusy; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    Collector& m_collector;
+    bool m_wasBusy;
+};
+
+void Collector::watch(lua_State* state, int table, int metatable)
+{
+    table = lua_absindex(state, table);
+    metatable = lua_absindex(state, metatable);
+    prepareWorkspace(state);
+    lua_pushvalue(m_workspace, modeKey);
     lua_xmove(m_workspace, state, 1);
-    lua_pushvalue(state, metatable);
+    const bool isWeak = isWeakKeysOnly(state, metatable, lua_gettop(state));
+    lua_pop(state, 1);
+
+    lua_pushvalue(m_workspace, isWeak ? weakTables : lateMetatables);
+    lua_xmove(m_workspace, state, 1);
+    lua_pushvalue(state, isWeak ? table : metatable);
     lua_pushboolean(state, true);
     lua_rawset(state, -3);
     lua_pop(state, 1);
 }
 
-void Collector::collect(lua_State* state)
+void Collector::pushFinalizers(lua_State* state)
 {
-    prepare();
-    lua_gc(state, LUA_GCCOLLECT, 0);
-    m_kibibytesToCollect = std::max(fewestKibibytesToCollect, 2 * kibibytesInUse(state));
+    prepareWorkspace(state);
+    lua_pushvalue(m_workspace, finalizers);
+    lua_xmove(m_workspace, state, 1);
 }
 
-void Collector::collectIfDue(lua_State* state)
+void Collector::prepareWorkspace(lua_State* state)
 {
-    if (isRunning && kibibytesInUse(state) >= m_kibibytesToCollect) {
-        // A finalizer that runs meanwhile must not start the next collection at once.
-        m_kibibytesToCollect = 2 * kibibytesInUse(state);
-        collect(state);
+    if (m_workspace)
+        return;
+    lua_State* workspace = lua_newthread(state);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, this);
+    // Neither of the first two has Lua visit its entries again and again.
+    pushWeakTable(state, "kv");
+    pushWeakTable(state, "kv");
+    pushWeakTable(state, "k");
+    lua_pushliteral(state, "__mode");
+    lua_xmove(state, workspace, 4);
+    m_workspace = workspace;
+}
+
+bool Collector::armIfDue(lua_State* state, std::size_t allocated, bool isRetry)
+{
+    if (!isRetry)
+        m_failedTries = 0;
+    const std::size_t bytes = allocated - m_allocatedAtStep;
+    if (m_isArmed || !isRunning || m_isBusy || bytes < std::max(fewestBytesPerStep, m_bytesPerStep))
+        return false;
+    // Only the next instruction runs before the step, and none that can allocate and check for a step
+    // (making a table, a closure, a text) changes what is weak.
+    makeSafe();
+    // A restart leaves Lua a debt of the few bytes of that instruction, which it multiplies by this. So the
+    // step does the work of all the bytes since the last one, as the script's multiplier asks.
+    constexpr std::size_t fewestMultiplier = 40;
+    constexpr std::size_t mostMultiplier = std::numeric_limits<int>::max();
+    const std::size_t multiplier = std::clamp(bytes / 200 * static_cast<std::size_t>(m_stepMultiplier),
+                                              fewestMultiplier, mostMultiplier);
+    lua_gc(state, LUA_GCSETSTEPMUL, static_cast<int>(multiplier));
+    lua_gc(state, LUA_GCRESTART, 0);
+    m_isArmed = true;
+    m_allocatedAtArming = allocated;
+    return true;
+}
+
+void Collector::disarm(lua_State* state, std::size_t allocated)
+{
+    // Lua runs a finalizer with its collector stopped, and afterwards starts it again if it was running, also
+    // when the finalizer's hook has stopped it meanwhile.
+    if (lua_gc(state, LUA_GCISRUNNING, 0))
+        lua_gc(state, LUA_GCSTOP, 0);
+    if (!m_isArmed)
+        return;
+    m_isArmed = false;
+    lua_gc(state, LUA_GCSETSTEPMUL, m_stepMultiplier);
+    // Lua steps only after an allocation.
+    if (allocated != m_allocatedAtArming) {
+        m_allocatedAtStep = allocated;
+        m_failedTries = 0;
+    } else {
+        ++m_failedTries;
     }
+}
+
+void Collector::setStepMultiplier(int percent)
+{
+    constexpr int fewestPercent = 40;
+    m_stepMultiplier = std::max(percent, fewestPercent);
+}
+
+void Collector::collect(lua_State* state)
+{
+    makeSafe();
+    const Busy busy(*this);
+    lua_gc(state, LUA_GCCOLLECT, 0);
+}
+
+bool Collector::step(lua_State* state, int kibibytes)
+{
+    makeSafe();
+    const Busy busy(*this);
+    return lua_gc(state, LUA_GCSTEP, kibibytes) != 0;
 }
 
 void Collector::prepare()
 {
-    if (!m_workspace || kibibytesInUse(m_workspace) <= harmlessKibibytes)
+    makeSafe();
+}
+
+void Collector::makeSafe()
+{
+    if (!m_workspace)
         return;
+    const std::size_t metatables = loseLateWeakness();
+    const std::size_t finalized = entriesOf(m_workspace, finalizers, longestConvergence);
+    const std::size_t weak = entriesOfWeakTables(longestConvergence);
+    if (weak * (weak + finalized) > longestConvergence)
+        loseWeakness();
+    m_bytesPerStep = (metatables + finalized + weak) * bytesPerVisitedEntry;
+}
+
+std::size_t Collector::loseLateWeakness()
+{
     constexpr int metatable = modeKey + 1;
-    for (lua_pushnil(m_workspace); lua_next(m_workspace, metatables); lua_settop(m_workspace, metatable)) {
-        lua_pushvalue(m_workspace, modeKey);
-        if (lua_rawget(m_workspace, metatable) != LUA_TNIL) {
-            lua_pushvalue(m_workspace, modeKey);
-            lua_pushnil(m_workspace);
-            lua_rawset(m_workspace, metatable);
-        }
+    std::size_t metatables = 0;
+    for (lua_pushnil(m_workspace); lua_next(m_workspace, lateMetatables);
+         lua_settop(m_workspace, metatable)) {
+        ++metatables;
+        lua_pop(m_workspace, 1);
+        if (hasWeakKeysOnly(m_workspace, metatable))
+            removeMode(m_workspace, metatable);
+    }
+    return metatables;
+}
+
+std::size_t Collector::entriesOfWeakTables(std::size_t stopAt)
+{
+    constexpr int table = modeKey + 1;
+    std::size_t entries = 0;
+    for (lua_pushnil(m_workspace); entries < stopAt && lua_next(m_workspace, weakTables);
+         lua_settop(m_workspace, table)) {
+        lua_pop(m_workspace, 1);
+        entries += entriesOf(m_workspace, table, stopAt - entries);
+    }
+    lua_settop(m_workspace, modeKey);
+    return entries;
+}
+
+void Collector::loseWeakness()
+{
+    constexpr int table = modeKey + 1;
+    constexpr int metatable = table + 1;
+    for (lua_pushnil(m_workspace); lua_next(m_workspace, weakTables); lua_settop(m_workspace, table)) {
+        lua_pop(m_workspace, 1);
+        if (lua_getmetatable(m_workspace, table) && hasWeakKeysOnly(m_workspace, metatable))
+            removeMode(m_workspace, metatable);
     }
 }
 

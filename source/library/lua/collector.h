@@ -2,31 +2,64 @@
 
 #include "library/lua/api.h"
 
+#include <cstddef>
+
 namespace qorda::lua {
 
-/// Collects a state's garbage in the place of Lua's automatic collector. Nothing can interrupt a collection,
-/// and a chain of keys in a weak table makes a single one last for hours. So the tables of a large state lose
-/// their weakness before it is collected, which takes knowing when that happens.
+/// Lets Lua's own incremental collector take its steps, paced as Lua paces them, but only where a script can
+/// be stopped: the hook lets Lua take one at the next instruction. Nothing interrupts a collection, and a
+/// chain of keys in tables with weak keys makes a single one last for hours: Lua visits every such entry
+/// again for each link. So before a step, the tables with weak keys are looked at, and lose their weakness
+/// when there are too many entries, or when their metatable became weak after it was given to them, which
+/// leaves them unknown.
 class Collector {
 public:
-    /// Notes a table that is about to become a metatable. May raise an error.
-    void watch(lua_State* state, int metatable);
+    /// Notes a table that is about to get a metatable. May raise an error.
+    void watch(lua_State* state, int table, int metatable);
+    /// Pushes the table, with weak keys, in which the finalized objects keep what finalizes them.
+    void pushFinalizers(lua_State* state);
 
-    /// Runs finalizers, and so may raise an error.
+    /// Lets Lua take its own step in the next instruction when `allocated`, the bytes allocated so far, call
+    /// for one: Lua's own steps know which registers of the running function are in use, and a step from the
+    /// hook takes all of them for in use. True when it did; the next event of the hook, and every return from
+    /// a coroutine, has to `disarm` it. `isRetry` for the instructions right after a try that did not
+    /// allocate.
+    bool armIfDue(lua_State* state, std::size_t allocated, bool isRetry);
+    void disarm(lua_State* state, std::size_t allocated);
+    bool wantsAnotherTry() const { return m_failedTries > 0 && m_failedTries < mostTries; }
+    /// What a script sets as the pace of Lua's steps.
+    void setStepMultiplier(int percent);
+
+    /// A script's own requests, which may raise an error.
     void collect(lua_State* state);
-    void collectIfDue(lua_State* state);
+    bool step(lua_State* state, int kibibytes);
 
-    /// For a collection that Lua starts itself. Needs no memory, so the allocator may call it.
+    /// For a collection that Lua starts itself, when memory runs out. Needs no memory, so the allocator may
+    /// call it.
     void prepare();
 
-    /// Whether `collectIfDue` collects; a script may turn that off.
+    /// Whether the collector runs by itself; a script may turn that off.
     bool isRunning = true;
 
 private:
-    static constexpr int fewestKibibytesToCollect = 1024;
+    class Busy;
+
+    void prepareWorkspace(lua_State* state);
+    void makeSafe();
+    std::size_t loseLateWeakness();
+    std::size_t entriesOfWeakTables(std::size_t stopAt);
+    void loseWeakness();
+
+    static constexpr int mostTries = 16;
 
     lua_State* m_workspace = nullptr; ///< A thread that never runs, so that its stack is free at any moment.
-    int m_kibibytesToCollect = fewestKibibytesToCollect;
+    bool m_isBusy = false;
+    bool m_isArmed = false;
+    int m_failedTries = 0;
+    int m_stepMultiplier = 200;
+    std::size_t m_allocatedAtStep = 0;
+    std::size_t m_allocatedAtArming = 0;
+    std::size_t m_bytesPerStep = 0;
 };
 
 } // namespace qorda::lua

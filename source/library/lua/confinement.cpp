@@ -26,9 +26,54 @@ int doNothing(lua_State* /*state*/)
     return 0;
 }
 
-int createCoroutine(lua_State* state)
+// Lua's own, without the output: nobody reads what a script prints, and a full pipe would block it for ever.
+int print(lua_State* state)
 {
-    return Budget::of(state).createCoroutine(state, callOriginal);
+    const int arguments = lua_gettop(state);
+    lua_getglobal(state, "tostring");
+    for (int argument = 1; argument <= arguments; ++argument) {
+        lua_pushvalue(state, -1);
+        lua_pushvalue(state, argument);
+        lua_call(state, 1, 1);
+        if (!lua_isstring(state, -1))
+            return luaL_error(state, "'tostring' must return a string to 'print'");
+        lua_pop(state, 1);
+    }
+    return 0;
+}
+
+// Lua's collector must not go on taking steps in the coroutine's resumer, where the hook did not let it.
+class Disarmed {
+public:
+    explicit Disarmed(lua_State* state) : m_budget(Budget::of(state)) {}
+    ~Disarmed() { m_budget.disarm(); }
+    Disarmed(const Disarmed&) = delete;
+    Disarmed& operator=(const Disarmed&) = delete;
+
+private:
+    Budget& m_budget;
+};
+
+int resume(lua_State* state)
+{
+    const Disarmed disarmed(state);
+    return callOriginal(state);
+}
+
+// Lua's own function, which finds the coroutine as its first upvalue, so it is called with this closure's.
+int callWrapped(lua_State* state)
+{
+    const Disarmed disarmed(state);
+    return lua_tocfunction(state, lua_upvalueindex(2))(state);
+}
+
+int wrap(lua_State* state)
+{
+    callOriginal(state);
+    lua_getupvalue(state, -1, 1);
+    lua_pushvalue(state, -2);
+    lua_pushcclosure(state, callWrapped, 2);
+    return 1;
 }
 
 int handleMessage(lua_State* state)
@@ -67,9 +112,9 @@ void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QS
     }
     lua_pop(state, 1);
 
-    // Nobody reads what a script prints, and a full pipe would block it for ever.
-    replaceFunctions(state, "_G", {{"print", doNothing}, {"xpcall", xpcall}});
-    replaceFunctions(state, LUA_COLIBNAME, {{"create", createCoroutine}, {"wrap", createCoroutine}});
+    lua_register(state, "print", print);
+    replaceFunctions(state, "_G", {{"xpcall", xpcall}});
+    replaceFunctions(state, LUA_COLIBNAME, {{"resume", resume}, {"wrap", wrap}});
     confineLoaders(state, gameFolder, modFolder);
     confineMetatables(state);
     confineStrings(state);

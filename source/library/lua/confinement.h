@@ -19,7 +19,9 @@ void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QS
 std::optional<std::string> readScript(const QString& file);
 
 /// Pushes the function that the source text of a file compiles to; on false, the reason why there is none.
-bool loadScript(lua_State* state, const char* file, const std::optional<std::string>& content);
+/// `mode` is that of Lua's `load`, though a precompiled chunk is refused whatever it allows.
+bool loadScript(lua_State* state, const char* file, const std::optional<std::string>& content,
+                const char* mode = "t");
 
 // The parts of `openConfinedLibraries`.
 void confineLoaders(lua_State* state, const QString& gameFolder, const QString& modFolder);

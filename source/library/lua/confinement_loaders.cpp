@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t scriptSizeLimit = 32 * mebibyte;
 constexpr const char* textOnly = "t";
+constexpr const char* eitherMode = "bt";
 
 // The upvalues of the functions that search for modules.
 constexpr int packageTable = lua_upvalueindex(1);
@@ -28,14 +29,16 @@ const char* nextPiece(lua_State* state, void* remainingSource, std::size_t* size
     return piece.data();
 }
 
-bool compile(lua_State* state, std::string_view source, const char* name)
+// Lua refuses a chunk that the mode excludes; a precompiled one is refused whatever the mode.
+bool compile(lua_State* state, std::string_view source, const char* name, const char* mode = textOnly)
 {
-    return lua_load(state, nextPiece, &source, name, textOnly) == LUA_OK;
+    const bool isPrecompiled = source.starts_with(LUA_SIGNATURE[0]);
+    return lua_load(state, nextPiece, &source, name, isPrecompiled ? textOnly : mode) == LUA_OK;
 }
 
-bool loadFile(lua_State* state, const char* file)
+bool loadFile(lua_State* state, const char* file, const char* mode = textOnly)
 {
-    return loadScript(state, file, readScript(file));
+    return loadScript(state, file, readScript(file), mode);
 }
 
 // What `load` and `loadfile` return; `environment` is the index of that argument, or 0 without one.
@@ -76,6 +79,7 @@ int load(lua_State* state)
     const int environment = lua_isnone(state, 4) ? 0 : 4;
     const bool isText = lua_isstring(state, 1);
     const char* name = luaL_optstring(state, 2, isText ? checkBytes(state, 1).data() : "=(load)");
+    const char* mode = luaL_optstring(state, 3, eitherMode);
     if (!isText) {
         luaL_checktype(state, 1, LUA_TFUNCTION);
         lua_pushcfunction(state, joinPieces);
@@ -84,14 +88,15 @@ int load(lua_State* state)
             return loadResults(state, false, environment);
         lua_replace(state, 1);
     }
-    return loadResults(state, compile(state, checkBytes(state, 1), name), environment);
+    return loadResults(state, compile(state, checkBytes(state, 1), name, mode), environment);
 }
 
 // Unlike the usual ones, these two need a name: there is no standard input to read.
 int loadfile(lua_State* state)
 {
     const int environment = lua_isnone(state, 3) ? 0 : 3;
-    return loadResults(state, loadFile(state, luaL_checkstring(state, 1)), environment);
+    const char* file = luaL_checkstring(state, 1);
+    return loadResults(state, loadFile(state, file, luaL_optstring(state, 2, eitherMode)), environment);
 }
 
 int dofile(lua_State* state)
@@ -183,7 +188,8 @@ std::optional<std::string> readScript(const QString& file)
     return platform::readFile(files::toPath(file), scriptSizeLimit);
 }
 
-bool loadScript(lua_State* state, const char* file, const std::optional<std::string>& content)
+bool loadScript(lua_State* state, const char* file, const std::optional<std::string>& content,
+                const char* mode)
 {
     if (!content) {
         lua_pushfstring(state, "cannot open %s", file);
@@ -194,7 +200,7 @@ bool loadScript(lua_State* state, const char* file, const std::optional<std::str
         source.remove_prefix(text::utf8Mark.size());
     if (source.starts_with('#'))
         source.remove_prefix(std::min(source.find('\n'), source.size()));
-    return compile(state, source, (std::string("@") + file).c_str());
+    return compile(state, source, (std::string("@") + file).c_str(), mode);
 }
 
 void confineLoaders(lua_State* state, const QString& gameFolder, const QString& modFolder)

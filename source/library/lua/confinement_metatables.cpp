@@ -4,8 +4,7 @@
 namespace qorda::lua {
 namespace {
 
-// Names in the registry: the table of the wardens by their objects, and the wardens' metatable.
-constexpr const char* wardens = "qorda.wardens";
+// The name of the wardens' metatable in the registry.
 constexpr const char* wardenType = "qorda.warden";
 
 // Lua calls no hook in a finalizer, but it does in a coroutine that a finalizer resumes.
@@ -16,14 +15,11 @@ int finalize(lua_State* state)
     if (budget.failure() || luaL_getmetafield(state, 2, "__gc") != LUA_TFUNCTION)
         return 0;
 
-    budget.createCoroutine(state, [](lua_State* creator) { return lua_newthread(creator) ? 1 : 0; });
-    lua_State* coroutine = lua_tothread(state, -1);
+    lua_State* coroutine = lua_newthread(state);
     lua_pushvalue(state, 3);
     lua_pushvalue(state, 2);
     lua_xmove(state, coroutine, 2);
     const int status = lua_resume(coroutine, state, 1);
-    // The collection goes on, and the finalizer may have made a table weak again.
-    budget.collector().prepare();
     if (status == LUA_OK || status == LUA_YIELD)
         return 0;
     lua_xmove(coroutine, state, 1);
@@ -33,11 +29,7 @@ int finalize(lua_State* state)
 // A warden dies with its object and is finalized in its stead.
 void appointWarden(lua_State* state, int object)
 {
-    if (lua_getfield(state, LUA_REGISTRYINDEX, wardens) == LUA_TNIL) {
-        pushWeakKeyedTable(state);
-        lua_pushvalue(state, -1);
-        lua_setfield(state, LUA_REGISTRYINDEX, wardens);
-    }
+    Budget::of(state).collector().pushFinalizers(state);
     lua_pushvalue(state, object);
     if (lua_rawget(state, -2) != LUA_TNIL)
         return;
@@ -55,6 +47,7 @@ void appointWarden(lua_State* state, int object)
 
 int setmetatable(lua_State* state)
 {
+    Budget::of(state).disarm();
     if (!lua_istable(state, 1) || !lua_istable(state, 2))
         return callOriginal(state);
     if (luaL_getmetafield(state, 1, "__metatable") != LUA_TNIL)
@@ -63,7 +56,7 @@ int setmetatable(lua_State* state)
     constexpr int key = 3;
     constexpr int finalizer = 4;
     lua_settop(state, 2);
-    Budget::of(state).collector().watch(state, 2);
+    Budget::of(state).collector().watch(state, 1, 2);
     lua_pushliteral(state, "__gc");
     lua_pushvalue(state, key);
     const bool hasFinalizer = lua_rawget(state, 2) != LUA_TNIL;
@@ -85,21 +78,30 @@ int setmetatable(lua_State* state)
     return 1;
 }
 
+// Lua's own, but the collector runs only where a script can be stopped.
 int collectgarbage(lua_State* state)
 {
+    Budget::of(state).disarm();
+    constexpr const char* options[] = {"stop",     "restart",    "collect",   "count", "step",
+                                       "setpause", "setstepmul", "isrunning", nullptr};
+    const std::string_view option = options[luaL_checkoption(state, 1, "collect", options)];
+    const auto argument = static_cast<int>(luaL_optinteger(state, 2, 0));
     Collector& collector = Budget::of(state).collector();
-    const std::string_view option = luaL_optstring(state, 1, "collect");
-    if (option == "collect" || option == "step")
-        collector.collect(state);
-    else if (option == "stop" || option == "restart")
+    if (option == "stop" || option == "restart") {
         collector.isRunning = option == "restart";
-    else if (option != "isrunning")
-        return callOriginal(state);
-
-    if (option == "step" || option == "isrunning")
-        lua_pushboolean(state, option == "step" || collector.isRunning);
-    else
         lua_pushinteger(state, 0);
+    } else if (option == "isrunning") {
+        lua_pushboolean(state, collector.isRunning);
+    } else if (option == "collect") {
+        collector.collect(state);
+        lua_pushinteger(state, 0);
+    } else if (option == "step") {
+        lua_pushboolean(state, collector.step(state, argument));
+    } else {
+        if (option == "setstepmul")
+            collector.setStepMultiplier(argument);
+        return callOriginal(state);
+    }
     return 1;
 }
 

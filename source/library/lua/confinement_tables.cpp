@@ -86,9 +86,38 @@ int isLess(lua_State* state)
     return 1;
 }
 
-// With an order function, each comparison is a call.
+// Comparing numbers, or texts that are short taken together, costs too little to be watched. The elements are
+// looked at first, since a few well-placed keys make a plain table claim any length.
+bool holdsOnlyCheapElements(lua_State* state)
+{
+    constexpr std::size_t textLimit = 16 * mebibyte;
+    constexpr lua_Integer elementsPerCheck = 4096;
+    if (!lua_istable(state, 1) || !lua_isnoneornil(state, 2))
+        return false;
+    if (lua_getmetatable(state, 1)) {
+        lua_pop(state, 1);
+        return false;
+    }
+    const auto length = static_cast<lua_Integer>(lua_rawlen(state, 1));
+    std::size_t textBytes = 0;
+    for (lua_Integer index = 1; index <= length; ++index) {
+        if (index % elementsPerCheck == 0)
+            Budget::of(state).check(state);
+        const int type = lua_rawgeti(state, 1, index);
+        if (type == LUA_TSTRING)
+            textBytes += lua_rawlen(state, -1);
+        lua_pop(state, 1);
+        if ((type != LUA_TNUMBER && type != LUA_TSTRING) || textBytes > textLimit)
+            return false;
+    }
+    return true;
+}
+
+// Otherwise each comparison is made a call, which the budget sees.
 int sort(lua_State* state)
 {
+    if (holdsOnlyCheapElements(state))
+        return callOriginal(state);
     if (!lua_isnone(state, 1) && lua_isnoneornil(state, 2)) {
         lua_settop(state, 1);
         lua_pushcfunction(state, isLess);

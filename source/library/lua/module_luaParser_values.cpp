@@ -27,7 +27,7 @@ QString luaValueToLiteral(lua_State* state, int index)
     if (lua_isboolean(state, index))
         return lua::booleanLiteral(lua_toboolean(state, index));
     const QString literal = lua_isnumber(state, index) ? lua::numberLiteral(lua_tonumber(state, index))
-                                                       : lua::stringLiteral(lua::lua_tostring(state, index));
+                                                       : lua::stringLiteral(lua::textBytes(state, index));
     lua::Budget::of(state).chargeResult(state, literal.size());
     return literal;
 }

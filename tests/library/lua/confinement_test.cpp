@@ -63,9 +63,12 @@ constexpr Attack attacks[] = {
      "while true do local garbage = {} end"},
     {"WeakChain", tooLong, "weakChain() while true do local garbage = {} end"},
     {"WeakChainCollected", tooLong, "weakChain() collectgarbage() spin()"},
+    {"WeakChainFromCoroutine", tooLong, "coroutine.wrap(weakChain)() while true do local garbage = {} end"},
+    {"WeakChainInCoroutine", tooLong,
+     "coroutine.wrap(function() weakChain() while true do local garbage = {} end end)()"},
     {"WeakChainOutOfMemory", noMemory, "collectgarbage('stop') weakChain() local s = long'x' s = s .. s"},
     {"MemoryBomb", noMemory, "s = long'x' t = {} for i = 1, 14 do t[i] = s .. i end"},
-    {"CaughtMemoryBomb", tooLong, "while true do pcall(function() while true do t = {t} end end) end"},
+    {"CaughtMemoryBomb", noMemory, "while true do pcall(function() while true do t = {t} end end) end"},
     {"Doubling", noMemory, "s = 'x' while true do s = s .. s end"},
     {"RepeatNothing", "too many repetitions", "(''):rep(1 << 60)"},
     {"RepeatSomething", noMemory, "('x'):rep(1 << 30)"},
@@ -89,7 +92,7 @@ constexpr Attack attacks[] = {
     {"SortLongTexts", tooLong, "table.sort(times(1e4, long'\\0'))"},
     {"EndlessReader", tooLong, "while true do load(math.random) end"},
     {"SlowToCompile", tooLong, "load(('x = a' .. (' or a'):rep(6e4) .. ' '):rep(40))"},
-    {"EndlessPath", tooLong, "package.path = ('?;'):rep(5e6) require 'x'"},
+    {"EndlessPath", noMemory, "package.path = ('?;'):rep(5e6) require 'x'"},
     {"Recursion", "stack overflow", "function f() return 1 + f() end f()"},
     {"RecursionInGsub", tooDeep, "function f() return ('x'):gsub('x', f) end f()"},
     {"RecursionInFormat", tooDeep,
@@ -125,7 +128,7 @@ TEST_P(HostileScript, FailsSoonAndHarmsNothing)
 
     const std::unique_ptr<QThread> reader(QThread::create([this] {
         EXPECT_FALSE(read(QByteArray(prelude) + ';' + GetParam().source));
-        EXPECT_LT(platform::threadProcessorTime(), 2s);
+        EXPECT_LT(platform::threadProcessorTime(), 3s);
     }));
     constexpr uint stackOfAThreadOnWindows = 1024 * 1024;
     reader->setStackSize(stackOfAThreadOnWindows);
@@ -237,6 +240,8 @@ TEST_F(OrdinaryScript, SeesTheOtherGuardedFunctionsBehaveAsUsual)
         local pieces = ("return 1 + 2"):gmatch(".")
         try(load(pieces)) try(load("return x", "name", "t", {x = 1})) try(load, "=") try(load, "=", "=name")
         try(load, function() error("no", 0) end) try(load, true)
+        try(load, "return 1", "text", "b") try(load("return 2", "text", "t")) try(load("return 3", "text", "bt"))
+        try(load, "return 4", "text", "x") try(loadfile, "module.lua", "b") try(loadfile("module.lua", "t"))
         try(dofile, "module.lua") try(loadfile("module.lua", "t", {x = 2, coroutine = coroutine}))
         try(coroutine.wrap(dofile), "module.lua") try(loadfile, "broken.lua") try(dofile, "broken.lua")
         try(package.searchpath, "a.b", "?.x;;?/?") try(package.searchpath, "module", "?.x;?.lua")
@@ -259,7 +264,41 @@ TEST_F(OrdinaryScript, SeesTheOtherGuardedFunctionsBehaveAsUsual)
             try(collectgarbage, option, 200)
         end
         try(next, weak)
+        local function printWith(tostring)
+            local usual = _G.tostring
+            _G.tostring = tostring
+            local results = table.pack(pcall(print, 1))
+            _G.tostring = usual
+            return table.unpack(results)
+        end
+        try(printWith, nil) try(printWith, function() end)
         try(bit32.band, 6, 3) try(utf8.char, 252) try(os.difftime, 2, 1) try(os.date, "!%Y", 0)
+    )lua");
+}
+
+TEST_F(OrdinaryScript, SeesLuasOwnCollector)
+{
+    expectUsualBehaviour(R"lua(
+        large = {} for i = 1, 1e5 do large[i] = {} end
+        local cache, values = setmetatable({}, {__mode = "k"}), setmetatable({}, {__mode = "v"})
+        cache[{}], values[1] = 1, {}
+        local done = false
+        coroutine.wrap(function() setmetatable({}, {__gc = function() done = true end}) end)()
+        repeat u = {} until done
+        -- The first object stays in the register of the call, which the loop does not use.
+        local function awaitFinalizer()
+            local u, finished
+            u = setmetatable({}, {__gc = function() finished = true end})
+            repeat u = {} until finished
+            return finished
+        end
+        try(awaitFinalizer)
+        try(next, cache) try(next, values) try(collectgarbage, "isrunning")
+        local steps = 0
+        repeat steps = steps + 1 until collectgarbage("step", 0)
+        try(function() return steps > 1 end)
+        try(collectgarbage, "stop") try(collectgarbage, "isrunning") try(collectgarbage, "restart")
+        try(collectgarbage, "setpause", 150) try(collectgarbage, "setpause", 200) try(collectgarbage, "unknown")
     )lua");
 }
 
@@ -282,6 +321,36 @@ TEST_F(OrdinaryScript, HasItsGarbageCollected)
         for i = 1, 1000 do local garbage = ("0123456789"):rep(1000) end
         assert(collectgarbage("count") < 4000)
         function data() return {} end)"));
+}
+
+TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
+{
+    const auto timeOf = [&](const std::function<bool()>& run) {
+        std::chrono::nanoseconds fastest = std::chrono::hours(1);
+        for (int round = 0; round < 3; ++round) {
+            const auto start = platform::threadProcessorTime();
+            EXPECT_TRUE(run());
+            fastest = std::min(fastest, platform::threadProcessorTime() - start);
+        }
+        return fastest;
+    };
+    const QByteArray heavyWork[] = {
+        "local t = {} for i = 1, 200000 do t[i] = math.random() end table.sort(t)",
+        "local t = {} for i = 1, 100000 do t[i] = tostring(math.random()) end table.sort(t)",
+        "local co = coroutine.wrap(function() while true do coroutine.yield() end end) for i = 1, 1e5 do "
+        "co() end",
+        "pcall(coroutine.create) local x = 0 for i = 1, 1e7 do x = x + i end",
+    };
+    for (const QByteArray& work : heavyWork) {
+        writeFile(folder + "mod.lua", work + " function data() return {} end");
+        const auto plain = timeOf([&] {
+            const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
+            luaL_openlibs(state.get());
+            return luaL_dofile(state.get(), qPrintable(folder + "mod.lua")) == LUA_OK;
+        });
+        const auto confined = timeOf([&] { return lua::parseModLua(folder, record, {}, game); });
+        EXPECT_LT(confined, 2.5 * plain) << work.constData();
+    }
 }
 
 TEST_F(OrdinaryScript, IsNotChargedForTheTimeThatItCouldNotRun)

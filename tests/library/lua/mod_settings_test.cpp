@@ -1,4 +1,5 @@
 #include "foundation/files.h"
+#include "library/lua/api.h"
 #include "library/lua/module_modSettings_values.h"
 #include "library/lua/scripts.h"
 #include "support/pictures.h"
@@ -88,6 +89,33 @@ TEST_F(ModSettings, ComeBackAsSavedWhateverTheirKeysAndTexts)
     ASSERT_TRUE(save({{}, {}, {.text = "+Infinity"}, {}, {}}));
     values = reopen();
     EXPECT_EQ(values, (Values{{}, {}, {.text = "1.7976931348623e+308"}, {}, {}}));
+}
+
+TEST_F(ModSettings, KeepTheBytesOfAScriptThatIsNotInUtf8)
+{
+    // "Grün" in Windows-1252.
+    const QByteArray green = "Gr\xFC"
+                             "n";
+    ASSERT_TRUE(readData("settings = {colour = {type = 'table', name = 'Colour', multiSelect = false, "
+                         "default = {'" +
+                         green +
+                         "'}, values = {{text = 'Red', value = 'Red'}, "
+                         "{text = '" +
+                         green + "', value = '" + green + "'}}}}"));
+    EXPECT_EQ(settings[0].tableValues[1].text, u"Gr\uFFFDn");
+    EXPECT_EQ(settings[0].tableValues[1].value, R"("Gr\252n")");
+
+    for (int round = 0; round < 2; ++round) {
+        const Values values = reopen();
+        ASSERT_EQ(values, (Values{{.selected = {1}}}));
+        ASSERT_TRUE(save(values));
+    }
+    EXPECT_EQ(readFile(file), "return {\r\n  colour = {\"Gr\\252n\"},\r\n}\r\n");
+    const std::unique_ptr<lua_State, decltype(&lua_close)> plain(luaL_newstate(), lua_close);
+    ASSERT_FALSE(luaL_dofile(plain.get(), qPrintable(file)));
+    lua_getfield(plain.get(), -1, "colour");
+    lua_rawgeti(plain.get(), -1, 1);
+    EXPECT_EQ(QByteArray(lua_tolstring(plain.get(), -1, nullptr)), green);
 }
 
 TEST_F(ModSettings, AreNotSavedForAModThatIsGone)
