@@ -7,11 +7,12 @@
 
 namespace qorda::threads {
 
-/// Runs `work` on a thread that nobody waits for; the end of the program cuts it off. All of our threads
-/// start here, so that a stack overflow on any of them is reported. False when the system has no thread left.
+/// Runs `work` on a thread that nobody waits for, one that has finished earlier work or a new one; the end of
+/// the program cuts it off. All of our threads start here, so that a stack overflow on any of them is
+/// reported. False when the system has no thread left.
 bool start(std::function<void()> work);
 
-/// How many of those threads have not ended yet.
+/// How many pieces of work that were started have not ended yet.
 int running();
 
 /// A flag that threads can wait for.
