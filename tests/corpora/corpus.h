@@ -16,8 +16,8 @@ QStringList corpusFiles(const QString& folder, const QStringList& patterns);
 } // namespace qorda::test
 
 /// Skips the test when the corpora are not at hand, and says so.
-#define QORDA_REQUIRE_CORPORA()                                                                                  \
-    do {                                                                                                         \
-        if (qorda::test::corporaFolder().isEmpty())                                                              \
-            GTEST_SKIP() << "QORDA_CORPORA does not name a folder of test corpora, so they are skipped";         \
+#define QORDA_REQUIRE_CORPORA()                                                                              \
+    do {                                                                                                     \
+        if (qorda::test::corporaFolder().isEmpty())                                                          \
+            GTEST_SKIP() << "QORDA_CORPORA does not name a folder of test corpora, so they are skipped";     \
     } while (false)
