@@ -7,9 +7,12 @@
 namespace qorda {
 namespace {
 
-auto containing(const QString& word)
+/// As a case-insensitive comparison of Qt sees a code unit, which is outside the surrogates.
+char16_t foldedUnit(char16_t unit)
 {
-    return [&word](const QString& text) { return text.contains(word, Qt::CaseInsensitive); };
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+    return static_cast<char16_t>(QChar::toCaseFolded(char32_t{unit}));
 }
 
 bool passes(const mods::mod& record, const mods::Filter& filter)
@@ -28,12 +31,44 @@ bool passes(const repository::mod& entry, const repository::Filter& filter)
 
 } // namespace
 
-SearchWords::SearchWords(const QString& text) : m_words(text.split(u' ', Qt::SkipEmptyParts)) {}
+SearchWords::SearchWords(const QString& text)
+{
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        Word& added = m_words.emplaceBack(word);
+        // A surrogate pair is folded as one character, and cannot be folded unit by unit.
+        added.isFolded = std::ranges::none_of(word, [](QChar unit) { return unit.isSurrogate(); });
+        for (const QChar unit : word)
+            added.folded.append(QChar(foldedUnit(unit.unicode())));
+    }
+}
+
+/// The same answer as `QString::contains` without regard to case, many times sooner: the word's letters are
+/// folded once, and most letters of the text are ASCII. Each unit of the text is folded alone, which agrees
+/// with Qt wherever a word without surrogates can match.
+bool SearchWords::Word::isIn(const QString& haystack) const
+{
+    if (!isFolded)
+        return haystack.contains(text, Qt::CaseInsensitive);
+
+    const qsizetype length = folded.size();
+    const char16_t* const units = reinterpret_cast<const char16_t*>(haystack.constData());
+    const char16_t* const word = reinterpret_cast<const char16_t*>(folded.constData());
+    for (qsizetype start = 0; start + length <= haystack.size(); ++start) {
+        if (foldedUnit(units[start]) != word[0])
+            continue;
+        qsizetype matched = 1;
+        while (matched < length && foldedUnit(units[start + matched]) == word[matched])
+            ++matched;
+        if (matched == length)
+            return true;
+    }
+    return false;
+}
 
 bool SearchWords::match(const mods::mod& record) const
 {
-    return std::ranges::all_of(m_words, [&](const QString& word) {
-        const auto hasWord = containing(word);
+    return std::ranges::all_of(m_words, [&](const Word& word) {
+        const auto hasWord = [&word](const QString& text) { return word.isIn(text); };
         return hasWord(record.name) || std::ranges::any_of(record.authors, hasWord, &mods::author::name) ||
                std::ranges::any_of(record.tags, hasWord);
     });
@@ -41,8 +76,8 @@ bool SearchWords::match(const mods::mod& record) const
 
 bool SearchWords::match(const repository::mod& entry) const
 {
-    return std::ranges::all_of(m_words, [&](const QString& word) {
-        const auto hasWord = containing(word);
+    return std::ranges::all_of(m_words, [&](const Word& word) {
+        const auto hasWord = [&word](const QString& text) { return word.isIn(text); };
         return hasWord(entry.author) || hasWord(entry.name) || std::ranges::any_of(entry.tags, hasWord) ||
                std::ranges::any_of(entry.tagsLocalized, hasWord);
     });
@@ -50,12 +85,11 @@ bool SearchWords::match(const repository::mod& entry) const
 
 std::vector<mods::mod> mods::listedMods(const Filter& filter)
 {
-    QList<mod> all = allMods();
+    QList<mod> all = modsWhere([&filter](const mod& record) { return passes(record, filter); });
     std::vector<mod*> passing;
-    for (mod& record : all) {
-        if (passes(record, filter))
-            passing.push_back(&record);
-    }
+    passing.reserve(all.size());
+    for (mod& record : all)
+        passing.push_back(&record);
     misc::sortPointerList(passing, misc::SortOption::ignoreCase, &mod::name);
 
     std::vector<mod> listed;

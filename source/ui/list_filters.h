@@ -21,7 +21,16 @@ public:
     bool match(const repository::mod& entry) const;
 
 private:
-    QStringList m_words;
+    /// A word, and its letters as a case-insensitive comparison sees them.
+    struct Word {
+        QString text;
+        QString folded;
+        bool isFolded = false; ///< False when `folded` cannot stand for the word.
+
+        bool isIn(const QString& text) const;
+    };
+
+    QList<Word> m_words;
 };
 
 namespace mods {

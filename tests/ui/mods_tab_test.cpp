@@ -2,6 +2,8 @@
 #include "library/module_mods_queue.h"
 #include "ui/fixture.h"
 
+#include <QSignalSpy>
+
 namespace qorda::test {
 namespace {
 
@@ -47,6 +49,16 @@ TEST_F(ModsTab, FiltersByWordsFolderAndKind)
     window.click("modFilterVanilla");
     EXPECT_THAT(modList().column(), Contains("No Costs"));
     EXPECT_THAT(modList().column(), Not(Contains("Desert Lines")));
+}
+
+TEST_F(ModsTab, FollowsABurstOfKeysWithOneRebuildForTheLast)
+{
+    start();
+    const QSignalSpy rebuilds(window.get<QAbstractItemView>("modList").model(),
+                              &QAbstractItemModel::modelReset);
+    window.typeAhead("modFilterString", "okoro tu");
+    EXPECT_EQ(rebuilds.count(), 1);
+    EXPECT_THAT(modList().column(), ElementsAre("Timetable Tuner"));
 }
 
 TEST_F(ModsTab, ShowsEachModsStateAlsoAfterASort)
