@@ -1,6 +1,7 @@
 #include "repository/module_repository_lookups.h"
 
 #include "foundation/module_debugger.h"
+#include "foundation/text.h"
 
 #include <algorithm>
 
@@ -43,7 +44,20 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
 {
     m_byId.reserve(mods().size());
     m_byFolderName.reserve(mods().size());
+    m_searchTextEnds.reserve(mods().size());
     for (mod& record : mods()) {
+        for (const QString& text : {record.author, record.name}) {
+            text::appendFolded(m_searchTexts, text);
+            m_searchTexts += ' ';
+        }
+        for (const QStringList& tags : {record.tags, record.tagsLocalized}) {
+            for (const QString& tag : tags) {
+                text::appendFolded(m_searchTexts, tag);
+                m_searchTexts += ' ';
+            }
+        }
+        m_searchTextEnds.push_back(m_searchTexts.size());
+
         if (insertFirst(m_byId, record.id, record) != &record && record.source == info().source)
             insertFirst(m_shadowedOwnById, record.id, record);
         for (const file& archive : std::as_const(record.files)) {
@@ -51,12 +65,19 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
                 insertFirst(m_byFolderName, archive.foldername.toLower(), record);
         }
     }
+    m_searchTexts.shrink_to_fit();
 }
 
 mod* LoadedIndex::ownById(qint64 id) const
 {
     mod* const first = byId(id);
     return first && first->source == info().source ? first : m_shadowedOwnById.value(id);
+}
+
+std::string_view LoadedIndex::searchText(qsizetype position) const
+{
+    const std::size_t start = position == 0 ? 0 : m_searchTextEnds.at(position - 1);
+    return std::string_view(m_searchTexts).substr(start, m_searchTextEnds.at(position) - start);
 }
 
 void publishIndex(IndexRef index)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 /// The loaded mod indexes and the searches in them, for any thread. A search gives the first match: indexes
@@ -39,6 +40,9 @@ public:
     /// Only among the mods whose own source is that of the index.
     mod* ownById(qint64 id) const;
     mod* byFolderName(const QString& lowerCaseName) const { return m_byFolderName.value(lowerCaseName); }
+    /// What a search of the list looks at in the mod at that position: its author, name, tags and translated
+    /// tags, folded for a comparison without regard to case (`text::appendFolded`), with blanks between.
+    std::string_view searchText(qsizetype position) const;
 
     /// The revision of the mod model that the `installed` marks stand for; 0 for none. Guarded by
     /// `repoMutex`.
@@ -50,6 +54,9 @@ private:
     QHash<qint64, mod*> m_byId;
     QHash<qint64, mod*> m_shadowedOwnById; ///< Own mods behind a newer, foreign one with the same id.
     QHash<QString, mod*> m_byFolderName;
+    /// Of all mods in one piece, which a search reads many times sooner than the records' own texts.
+    std::string m_searchTexts;
+    std::vector<std::size_t> m_searchTextEnds;
 };
 
 using IndexRef = std::shared_ptr<LoadedIndex>;

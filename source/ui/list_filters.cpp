@@ -1,6 +1,7 @@
 #include "ui/list_filters.h"
 
 #include "foundation/module_misc_sort.h"
+#include "foundation/text.h"
 
 #include <algorithm>
 
@@ -22,11 +23,12 @@ bool passes(const mods::mod& record, const mods::Filter& filter)
            (!filter.origin || filter.origin == mods::originOf(record.vlm_id)) && filter.words.match(record);
 }
 
-bool passes(const repository::mod& entry, const repository::Filter& filter)
+bool passes(const repository::mod& entry, std::string_view searchText, const repository::Filter& filter)
 {
     return (filter.type.isEmpty() || filter.type == entry.type) &&
            (filter.source.isEmpty() || filter.source == entry.source) &&
-           (!filter.installed || filter.installed == entry.installed) && filter.words.match(entry);
+           (!filter.installed || filter.installed == entry.installed) &&
+           filter.words.match(entry, searchText);
 }
 
 } // namespace
@@ -39,6 +41,7 @@ SearchWords::SearchWords(const QString& text)
         added.isFolded = std::ranges::none_of(word, [](QChar unit) { return unit.isSurrogate(); });
         for (const QChar unit : word)
             added.folded.append(QChar(foldedUnit(unit.unicode())));
+        text::appendFolded(added.foldedUtf8, word);
     }
 }
 
@@ -74,9 +77,11 @@ bool SearchWords::match(const mods::mod& record) const
     });
 }
 
-bool SearchWords::match(const repository::mod& entry) const
+bool SearchWords::match(const repository::mod& entry, std::string_view searchText) const
 {
     return std::ranges::all_of(m_words, [&](const Word& word) {
+        if (word.isFolded)
+            return searchText.find(word.foldedUtf8) != std::string_view::npos;
         const auto hasWord = [&word](const QString& text) { return word.isIn(text); };
         return hasWord(entry.author) || hasWord(entry.name) || std::ranges::any_of(entry.tags, hasWord) ||
                std::ranges::any_of(entry.tagsLocalized, hasWord);
@@ -103,12 +108,17 @@ std::vector<repository::ModRef> repository::listedMods(const Filter& filter)
 {
     std::vector<ModRef> listed;
     for (const IndexRef& index : loadedIndexes()) {
-        for (mod& entry : index->mods()) {
-            if (passes(entry, filter))
+        for (qsizetype position = 0; mod & entry : index->mods()) {
+            if (passes(entry, index->searchText(position++), filter))
                 listed.emplace_back(index, &entry);
         }
     }
-    misc::sortPointerList(listed, misc::SortOption::descending, &mod::timechanged);
+    // Each index is in this order already, and with one index there is nothing to do.
+    const auto isNewer = [](const ModRef& one, const ModRef& other) {
+        return one->timechanged > other->timechanged;
+    };
+    if (!std::ranges::is_sorted(listed, isNewer))
+        misc::sortPointerList(listed, misc::SortOption::descending, &mod::timechanged);
     return listed;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 /// Which mods the two lists show, and in what order.
@@ -18,14 +19,16 @@ public:
     explicit SearchWords(const QString& text);
 
     bool match(const mods::mod& record) const;
-    bool match(const repository::mod& entry) const;
+    /// `searchText` is that of the entry in its index.
+    bool match(const repository::mod& entry, std::string_view searchText) const;
 
 private:
     /// A word, and its letters as a case-insensitive comparison sees them.
     struct Word {
         QString text;
         QString folded;
-        bool isFolded = false; ///< False when `folded` cannot stand for the word.
+        std::string foldedUtf8;
+        bool isFolded = false; ///< False when the folded forms cannot stand for the word.
 
         bool isIn(const QString& text) const;
     };

@@ -6,9 +6,19 @@
 namespace qorda::test {
 namespace {
 
+bool matches(const QString& words, const repository::mod& entry)
+{
+    const repository::LoadedIndex index({}, {.mods = {entry}});
+    return SearchWords(words).match(entry, index.searchText(0));
+}
+
+/// In both lists, which search in different ways.
 bool finds(const QString& words, const QString& name)
 {
-    return SearchWords(words).match(repository::mod{.name = name});
+    const bool inMods = SearchWords(words).match(mods::mod{.name = name});
+    const bool inEntries = matches(words, {.name = name});
+    EXPECT_EQ(inMods, inEntries) << words.toStdString() << " in " << name.toStdString();
+    return inMods;
 }
 
 TEST(SearchWords, AgreeWithQtsComparisonWithoutRegardToCase)
@@ -25,6 +35,9 @@ TEST(SearchWords, AgreeWithQtsComparisonWithoutRegardToCase)
         {"\U00010400", "x\U00010428"},
         {"\U00010428", "\U00010400"},
         {"abcd", "abc"},
+        {"?", QString::fromUtf16(u"a\xD800"
+                                 u"b")},
+        {"b", "\U00010400b"},
     };
     for (const auto& [word, name] : cases)
         EXPECT_EQ(finds(word, name), name.contains(word, Qt::CaseInsensitive)) << word.toStdString();
@@ -53,7 +66,7 @@ TEST(SearchWords, NeedEachWordSomewhere)
         {"Tramway", false},  {"old tram x", false},
     };
     for (const auto& [words, found] : cases)
-        EXPECT_EQ(SearchWords(words).match(entry), found) << words.toStdString();
+        EXPECT_EQ(matches(words, entry), found) << words.toStdString();
 }
 
 } // namespace
