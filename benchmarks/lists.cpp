@@ -5,6 +5,7 @@
 #include "workbench.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -73,6 +74,32 @@ double slowestKeystroke(Tab tab, const QString& listName, const QString& fieldNa
     return slowest;
 }
 
+/// Has a burst of keys wait in the queue together, as when they come faster than the list can follow, and
+/// counts the rebuilds that answer them.
+int rebuildsForABurst(Tab tab, const QString& listName, const QString& fieldName)
+{
+    showTab(tab);
+    const auto* list = control<QTableView>(listName);
+    auto* field = control<QLineEdit>(fieldName);
+    const QString burst = "old tram";
+
+    int rebuilds = 0;
+    const auto counting =
+        QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&rebuilds] { ++rebuilds; });
+    for (const QChar character : burst) {
+        const auto key = Qt::Key(character.toUpper().unicode());
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, {}, character));
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, {}, character));
+    }
+    Workbench::settle();
+    QObject::disconnect(counting);
+    require(field->text() == burst, "the field to take the burst");
+
+    field->clear();
+    Workbench::settle();
+    return rebuilds;
+}
+
 double slowestSort(const QTableView* list)
 {
     const QHeaderView* header = list->horizontalHeader();
@@ -91,8 +118,11 @@ double slowestSort(const QTableView* list)
 Figures typeInBothTabs(Size size)
 {
     Workbench::get().use(size);
-    return {{"repository", slowestKeystroke(repositoryTab, "repoList", "repoFilterString")},
-            {"mods", slowestKeystroke(modsTab, "modList", "modFilterString")}};
+    Figures figures{{"repository", slowestKeystroke(repositoryTab, "repoList", "repoFilterString")},
+                    {"mods", slowestKeystroke(modsTab, "modList", "modFilterString")}};
+    figures["burst"] = std::max(rebuildsForABurst(repositoryTab, "repoList", "repoFilterString"),
+                                rebuildsForABurst(modsTab, "modList", "modFilterString"));
+    return figures;
 }
 
 Figures selectAndSort()
