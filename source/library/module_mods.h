@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 /// The installed mods. Only the work queue's worker changes the model; everybody else, on any thread, gets
@@ -145,8 +144,6 @@ bool canBackup(const mod& record);
 std::optional<mod> findMod(const QString& key);
 /// In the order of their keys.
 QList<mod> allMods();
-/// Copies of the records that pass, in the order of their keys; the others are not copied.
-QList<mod> modsWhere(const std::function<bool(const mod&)>& passes);
 bool isInstalled(const QString& id);
 /// Whether an installed mod came from, or belongs to, that item of a repository source.
 bool isInstalledByRemote(const QString& source, qint64 id);

@@ -95,17 +95,6 @@ QList<mod> allMods()
     return mods.values();
 }
 
-QList<mod> modsWhere(const std::function<bool(const mod&)>& passes)
-{
-    const std::scoped_lock lock(modsMutex);
-    QList<mod> passing;
-    for (const mod& record : std::as_const(mods)) {
-        if (passes(record))
-            passing.append(record);
-    }
-    return passing;
-}
-
 bool isInstalled(const QString& id)
 {
     const std::scoped_lock lock(modsMutex);

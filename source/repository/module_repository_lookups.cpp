@@ -9,6 +9,7 @@ namespace qorda::repository {
 namespace {
 
 std::vector<IndexRef> repoMods;
+quint64 revision = 1;
 
 ModRef firstMatch(const auto& search)
 {
@@ -88,12 +89,20 @@ void publishIndex(IndexRef index)
         repoMods.push_back(std::move(index));
     else
         *earlier = std::move(index);
+    ++revision;
 }
 
 void clearIndexes()
 {
     const std::scoped_lock lock(repoMutex);
     repoMods.clear();
+    ++revision;
+}
+
+quint64 indexesRevision()
+{
+    const std::scoped_lock lock(repoMutex);
+    return revision;
 }
 
 std::vector<IndexRef> loadedIndexes()

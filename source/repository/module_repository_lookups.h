@@ -65,6 +65,8 @@ using IndexRef = std::shared_ptr<LoadedIndex>;
 void publishIndex(IndexRef index);
 void clearIndexes();
 std::vector<IndexRef> loadedIndexes();
+/// Grows whenever an index is published or they are cleared.
+quint64 indexesRevision();
 
 /// By the source key of the index.
 ModRef getMod(const QString& source, qint64 id);

@@ -16,11 +16,11 @@ char16_t foldedUnit(char16_t unit)
     return static_cast<char16_t>(QChar::toCaseFolded(char32_t{unit}));
 }
 
-bool passes(const mods::mod& record, const mods::Filter& filter)
+bool passes(const mods::mod& record, std::string_view searchText, const mods::Filter& filter)
 {
-    return record.aux.type != u"dlc" && (filter.showHidden || !record.aux.hidden) &&
-           (filter.showVanilla || !record.aux.isVanilla) &&
-           (!filter.origin || filter.origin == mods::originOf(record.vlm_id)) && filter.words.match(record);
+    return (filter.showHidden || !record.aux.hidden) && (filter.showVanilla || !record.aux.isVanilla) &&
+           (!filter.origin || filter.origin == mods::originOf(record.vlm_id)) &&
+           filter.words.match(record, searchText);
 }
 
 bool passes(const repository::mod& entry, std::string_view searchText, const repository::Filter& filter)
@@ -77,6 +77,17 @@ bool SearchWords::match(const mods::mod& record) const
     });
 }
 
+bool SearchWords::match(const mods::mod& record, std::string_view searchText) const
+{
+    return std::ranges::all_of(m_words, [&](const Word& word) {
+        if (word.isFolded)
+            return searchText.find(word.foldedUtf8) != std::string_view::npos;
+        const auto hasWord = [&word](const QString& text) { return word.isIn(text); };
+        return hasWord(record.name) || std::ranges::any_of(record.authors, hasWord, &mods::author::name) ||
+               std::ranges::any_of(record.tags, hasWord);
+    });
+}
+
 bool SearchWords::match(const repository::mod& entry, std::string_view searchText) const
 {
     return std::ranges::all_of(m_words, [&](const Word& word) {
@@ -88,20 +99,43 @@ bool SearchWords::match(const repository::mod& entry, std::string_view searchTex
     });
 }
 
-std::vector<mods::mod> mods::listedMods(const Filter& filter)
+mods::ListableMods::ListableMods(QList<mod> records)
 {
-    QList<mod> all = modsWhere([&filter](const mod& record) { return passes(record, filter); });
-    std::vector<mod*> passing;
-    passing.reserve(all.size());
-    for (mod& record : all)
-        passing.push_back(&record);
-    misc::sortPointerList(passing, misc::SortOption::ignoreCase, &mod::name);
+    records.removeIf([](const mod& record) { return record.aux.type == u"dlc"; });
+    std::vector<mod*> byName;
+    byName.reserve(records.size());
+    for (mod& record : records)
+        byName.push_back(&record);
+    misc::sortPointerList(byName, misc::SortOption::ignoreCase, &mod::name);
 
-    std::vector<mod> listed;
-    listed.reserve(passing.size());
-    for (mod* record : passing)
-        listed.push_back(std::move(*record));
-    return listed;
+    m_mods.reserve(byName.size());
+    m_searchTextEnds.reserve(byName.size());
+    for (mod* record : byName) {
+        text::appendFolded(m_searchTexts, record->name);
+        for (const author& person : std::as_const(record->authors)) {
+            m_searchTexts += ' ';
+            text::appendFolded(m_searchTexts, person.name);
+        }
+        for (const QString& tag : std::as_const(record->tags)) {
+            m_searchTexts += ' ';
+            text::appendFolded(m_searchTexts, tag);
+        }
+        m_searchTextEnds.push_back(m_searchTexts.size());
+        m_mods.push_back(std::move(*record));
+    }
+    m_searchTexts.shrink_to_fit();
+}
+
+std::vector<qsizetype> mods::ListableMods::passing(const Filter& filter) const
+{
+    std::vector<qsizetype> positions;
+    for (qsizetype position = 0, start = 0; position < size(); ++position) {
+        const auto end = static_cast<qsizetype>(m_searchTextEnds[position]);
+        if (passes(m_mods[position], std::string_view(m_searchTexts).substr(start, end - start), filter))
+            positions.push_back(position);
+        start = end;
+    }
+    return positions;
 }
 
 std::vector<repository::ModRef> repository::listedMods(const Filter& filter)

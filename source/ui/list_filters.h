@@ -19,6 +19,8 @@ public:
     explicit SearchWords(const QString& text);
 
     bool match(const mods::mod& record) const;
+    /// `searchText` is the record's own (`mods::ListableMods`).
+    bool match(const mods::mod& record, std::string_view searchText) const;
     /// `searchText` is that of the entry in its index.
     bool match(const repository::mod& entry, std::string_view searchText) const;
 
@@ -45,8 +47,24 @@ struct Filter {
     std::optional<Origin> origin;
 };
 
-/// By name. DLCs are never listed.
-std::vector<mod> listedMods(const Filter& filter);
+/// The mods that the list can show, by name, with what a search looks at in each. DLCs are never listed.
+class ListableMods {
+public:
+    ListableMods() = default;
+    explicit ListableMods(QList<mod> records);
+
+    qsizetype size() const { return std::ssize(m_mods); }
+    const mod& at(qsizetype position) const { return m_mods.at(position); }
+
+    /// The positions of those that pass, in the order of the list.
+    std::vector<qsizetype> passing(const Filter& filter) const;
+
+private:
+    std::vector<mod> m_mods;
+    /// Name, author names and tags of each, folded and with blanks between them.
+    std::string m_searchTexts;
+    std::vector<std::size_t> m_searchTextEnds;
+};
 
 } // namespace mods
 
