@@ -9,6 +9,7 @@
 #include "library/folder_swap.h"
 #include "library/lua/module_lua.h"
 #include "library/module_mods_cache.h"
+#include "platform/system.h"
 
 #include <QStringDecoder>
 
@@ -166,6 +167,8 @@ void doLoad(const Job& job)
     });
     windowMain::progressMod(windowMain::hideBar, locale::get("progress", "loaded"));
     windowMain::modListRebuild.post();
+    // What the scripts' states and the copies of the load took would stay with the allocator otherwise.
+    platform::releaseFreedMemory();
 }
 
 void loadInfo(const GameFolder& game, mod& record)

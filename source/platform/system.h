@@ -50,6 +50,10 @@ struct MemoryStatus {
 /// May be called from a fault hook.
 MemoryStatus memoryStatus() noexcept;
 
+/// Gives the system the memory that the process has freed and its allocator still keeps, such as what a large
+/// document took while it was read.
+void releaseFreedMemory();
+
 /// Keeps child processes from inheriting a socket that a library has opened.
 void keepFromChildren(std::intptr_t socket);
 

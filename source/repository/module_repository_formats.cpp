@@ -5,7 +5,10 @@
 #include "foundation/module_locale.h"
 #include "foundation/text.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <numeric>
 
 namespace qorda::json {
 
@@ -90,8 +93,12 @@ constexpr qint64 bytesPerCharacter = sizeof(QChar);
 
 void putInFront(const QString& base, QString& address)
 {
-    if (!address.isEmpty() && !base.isEmpty())
-        address = base + address;
+    if (address.isEmpty() || base.isEmpty())
+        return;
+    // Of the exact size: appending would leave room to grow in each of thousands of addresses.
+    QString joined;
+    joined.reserve(base.size() + address.size());
+    address = joined.append(base).append(address);
 }
 
 QString defaultPage(const mod& record)
@@ -124,16 +131,69 @@ qint64 bytesOfRepeatedBases(const repo_mods& index)
     return characters * bytesPerCharacter;
 }
 
-/// `known` saves looking the same few tags up for each of thousands of mods.
-void translateTags(mod& record, locale::Texts& known)
+/// Thousands of mods of an index have the same source, type, author, version or tags. Each record is given
+/// the first copy of such a text, and a list of tags that was seen before keeps its translation too, so
+/// that the index holds each only once.
+class SharedTexts {
+public:
+    void share(QString& text)
+    {
+        if (const auto first = m_texts.constFind(text); first != m_texts.constEnd())
+            text = *first;
+        else
+            m_texts.insert(text);
+    }
+
+    void shareAndTranslateTags(mod& record)
+    {
+        if (const auto first = m_tagLists.constFind(record.tags); first != m_tagLists.constEnd()) {
+            record.tags = first.key();
+            record.tagsLocalized = first.value();
+            return;
+        }
+
+        record.tagsLocalized.clear();
+        record.tagsLocalized.reserve(record.tags.size());
+        for (QString& tag : record.tags) {
+            share(tag);
+            auto translated = m_translations.constFind(tag);
+            if (translated == m_translations.constEnd())
+                translated = m_translations.insert(tag, locale::get("tags", tag));
+            record.tagsLocalized.append(*translated);
+        }
+        m_tagLists.insert(record.tags, record.tagsLocalized);
+    }
+
+private:
+    QSet<QString> m_texts;
+    locale::Texts m_translations;
+    QHash<QStringList, QStringList> m_tagLists; ///< Their translations.
+};
+
+/// Newest first, equal times in document order. The records are moved in place, along the cycles of the
+/// new order, since a second list of them would take as much memory again.
+void sortNewestFirst(QList<mod>& mods)
 {
-    record.tagsLocalized.clear();
-    record.tagsLocalized.reserve(record.tags.size());
-    for (const QString& tag : std::as_const(record.tags)) {
-        auto found = known.constFind(tag);
-        if (found == known.constEnd())
-            found = known.insert(tag, locale::get("tags", tag));
-        record.tagsLocalized.append(*found);
+    const auto time = [&mods](qsizetype position) { return std::as_const(mods)[position].timechanged; };
+    std::vector<qsizetype> order(mods.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (std::ranges::is_sorted(order, std::greater(), time))
+        return;
+    std::ranges::stable_sort(order, std::greater(), time);
+
+    // The record that belongs at `at` is at `order[at]`; a place that has its record says so itself.
+    for (qsizetype start = 0; start < std::ssize(order); ++start) {
+        if (order[start] == start)
+            continue;
+        mod first = std::move(mods[start]);
+        qsizetype at = start;
+        for (qsizetype from = order[at]; from != start; from = order[at]) {
+            mods[at] = std::move(mods[from]);
+            order[at] = at;
+            at = from;
+        }
+        mods[at] = std::move(first);
+        order[at] = at;
     }
 }
 
@@ -172,12 +232,14 @@ std::optional<repo_mods> readModIndex(const json::Document& document, qint64& me
         return std::nullopt;
     memoryLeft -= allBytes;
 
-    std::ranges::stable_sort(index.mods, std::greater(), &mod::timechanged);
+    sortNewestFirst(index.mods);
 
-    locale::Texts knownTags;
+    SharedTexts shared;
     for (mod& record : index.mods) {
         completeAddresses(record, index);
-        translateTags(record, knownTags);
+        for (QString* text : {&record.source, &record.type, &record.author, &record.version})
+            shared.share(*text);
+        shared.shareAndTranslateTags(record);
     }
     return index;
 }

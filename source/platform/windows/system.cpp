@@ -5,6 +5,7 @@
 #include "platform/windows/win32.h"
 
 #include <lmcons.h>
+#include <malloc.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -151,6 +152,11 @@ std::chrono::nanoseconds threadProcessorTime()
     ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
     constexpr std::chrono::nanoseconds tick(100);
     return (std::bit_cast<std::int64_t>(kernel) + std::bit_cast<std::int64_t>(user)) * tick;
+}
+
+void releaseFreedMemory()
+{
+    ::_heapmin();
 }
 
 MemoryStatus memoryStatus() noexcept
