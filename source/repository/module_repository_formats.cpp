@@ -144,6 +144,14 @@ public:
             m_texts.insert(text);
     }
 
+    void shareTexts(mod& record)
+    {
+        for (QString* text : {&record.source, &record.type, &record.author, &record.version})
+            share(*text);
+        shareAndTranslateTags(record);
+    }
+
+private:
     void shareAndTranslateTags(mod& record)
     {
         if (const auto first = m_tagLists.constFind(record.tags); first != m_tagLists.constEnd()) {
@@ -164,11 +172,15 @@ public:
         m_tagLists.insert(record.tags, record.tagsLocalized);
     }
 
-private:
     QSet<QString> m_texts;
     locale::Texts m_translations;
     QHash<QStringList, QStringList> m_tagLists; ///< Their translations.
 };
+
+/// Set while the records of an index are read. Each record gives up its copies of shared texts as soon as it
+/// has been read, so that the next record's texts take their place instead of leaving holes among the texts
+/// that stay.
+thread_local SharedTexts* sharing = nullptr;
 
 /// Newest first, equal times in document order. The records are moved in place, along the cycles of the
 /// new order, since a second list of them would take as much memory again.
@@ -199,6 +211,14 @@ void sortNewestFirst(QList<mod>& mods)
 
 } // namespace
 
+/// Found for each element while the list of an index's mods is read.
+void read(json::Reader& reader, mod& record)
+{
+    json::read<mod>(reader, record);
+    if (sharing)
+        sharing->shareTexts(record);
+}
+
 downloadRequest downloadRequest::fromLink(const QString& link)
 {
     const auto field = [&](int index) { return text::field(link, u'/', index); };
@@ -226,7 +246,10 @@ std::optional<repo_mods> readModIndex(const json::Document& document, qint64& me
         std::ssize(document.text) * bytesPerCharacter + document.elements * qint64{sizeof(mod)};
     if (recordBytes > memoryLeft)
         return std::nullopt;
+    SharedTexts shared;
+    sharing = &shared;
     auto index = json::to<repo_mods>(document);
+    sharing = nullptr;
     const qint64 allBytes = recordBytes + bytesOfRepeatedBases(index);
     if (allBytes > memoryLeft)
         return std::nullopt;
@@ -234,13 +257,8 @@ std::optional<repo_mods> readModIndex(const json::Document& document, qint64& me
 
     sortNewestFirst(index.mods);
 
-    SharedTexts shared;
-    for (mod& record : index.mods) {
+    for (mod& record : index.mods)
         completeAddresses(record, index);
-        for (QString* text : {&record.source, &record.type, &record.author, &record.version})
-            shared.share(*text);
-        shared.shareAndTranslateTags(record);
-    }
     return index;
 }
 
