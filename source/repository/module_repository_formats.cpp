@@ -8,7 +8,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
 
 namespace qorda::json {
 
@@ -186,26 +185,32 @@ thread_local SharedTexts* sharing = nullptr;
 /// new order, since a second list of them would take as much memory again.
 void sortNewestFirst(QList<mod>& mods)
 {
-    const auto time = [&mods](qsizetype position) { return std::as_const(mods)[position].timechanged; };
-    std::vector<qsizetype> order(mods.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (std::ranges::is_sorted(order, std::greater(), time))
+    // By time and then position, so that a fast sort keeps equal times in order, and without a look into
+    // the records for each comparison.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(mods.size());
+    for (qsizetype position = 0; const mod& record : std::as_const(mods))
+        order.emplace_back(record.timechanged, position++);
+    const auto isBefore = [](const auto& one, const auto& other) {
+        return one.first != other.first ? one.first > other.first : one.second < other.second;
+    };
+    if (std::ranges::is_sorted(order, isBefore))
         return;
-    std::ranges::stable_sort(order, std::greater(), time);
+    std::ranges::sort(order, isBefore);
 
     // The record that belongs at `at` is at `order[at]`; a place that has its record says so itself.
     for (qsizetype start = 0; start < std::ssize(order); ++start) {
-        if (order[start] == start)
+        if (order[start].second == start)
             continue;
         mod first = std::move(mods[start]);
         qsizetype at = start;
-        for (qsizetype from = order[at]; from != start; from = order[at]) {
+        for (qsizetype from = order[at].second; from != start; from = order[at].second) {
             mods[at] = std::move(mods[from]);
-            order[at] = at;
+            order[at].second = at;
             at = from;
         }
         mods[at] = std::move(first);
-        order[at] = at;
+        order[at].second = at;
     }
 }
 
