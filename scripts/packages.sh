@@ -4,7 +4,7 @@
 
 build_packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libexpat1-dev liblua5.3-dev libcurl4-openssl-dev libssl-dev libstb-dev
+    qt6-base-dev qt6-qpa-plugins libexpat1-dev liblua5.3-dev libcurl4-openssl-dev libssl-dev libstb-dev libsimdjson-dev
     qt6-translations-l10n p7zip-full xdg-utils ca-certificates fonts-dejavu-core
 )
 sample_packages=(libcpp-httplib-dev)
@@ -17,6 +17,8 @@ lint_packages=(clang-format clang-tidy)
 packaging_packages=(dpkg-dev file)
 image_packages=(librsvg2-bin imagemagick)
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# Besides the Linux build's, for the libraries that scripts/build-windows builds from Debian's sources.
+windows_build_packages=(dpkg-dev patch xz-utils make perl qt6-base-dev-tools)
 
 # install_missing <package>...
 install_missing() {

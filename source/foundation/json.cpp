@@ -8,26 +8,30 @@
 namespace qorda::json {
 namespace {
 
-Parsed check(std::string bytes)
+Parsed check(std::string_view bytes)
 {
     if (bytes.starts_with(text::utf8Mark))
-        bytes.erase(0, text::utf8Mark.size());
+        bytes.remove_prefix(text::utf8Mark.size());
 
-    Reader reader(bytes);
-    reader.skip();
-    reader.expectEnd();
-    if (reader.error())
-        return {std::nullopt, reader.error()};
-    if (!QByteArrayView(bytes).isValidUtf8())
-        return {std::nullopt, "invalid UTF8 string"};
-    return {Document{std::move(bytes), reader.elements()}, {}};
+    simdjson::padded_string text(bytes);
+    const Checked checked = isJson(text);
+    if (checked.error)
+        return {std::nullopt, checked.error};
+    return {Document{std::move(text), checked.elements}, {}};
 }
 
 } // namespace
 
+bool Document::isObject() const
+{
+    const std::string_view content(text.data(), text.size());
+    const std::size_t first = content.find_first_not_of(" \t\n\r");
+    return first != std::string_view::npos && content[first] == '{';
+}
+
 Parsed parse(const QByteArray& bytes)
 {
-    return check(bytes.toStdString());
+    return check(std::string_view(bytes.constData(), bytes.size()));
 }
 
 Parsed parseFile(const QString& file)
@@ -35,12 +39,19 @@ Parsed parseFile(const QString& file)
     auto bytes = platform::readFile(files::toPath(file));
     if (!bytes)
         return {std::nullopt, "cannot read the file"};
-    return check(std::move(*bytes));
+    return check(*bytes);
+}
+
+qint64 heapCost(const QString& text)
+{
+    constexpr qint64 header = 16;
+    return text.isDetached() ? heapCost(header + (text.capacity() + 1) * qint64{sizeof(QChar)}) : 0;
 }
 
 void read(Reader& reader, QString& field)
 {
     field = reader.text();
+    reader.spend(heapCost(field));
 }
 
 void read(Reader& reader, qint64& field)

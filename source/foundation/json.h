@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -35,12 +36,12 @@ concept Record = !std::is_null_pointer_v<std::remove_const_t<decltype(members<Ty
 
 /// A text that has been found to be JSON.
 struct Document {
-    std::string text;
+    simdjson::padded_string text;
     /// Of all its arrays together. Two bytes make an element and each element a whole record, so look at this
     /// before reading a stranger's document.
     qint64 elements = 0;
 
-    bool isObject() const { return Reader(text).peek() == '{'; }
+    bool isObject() const;
 };
 
 struct Parsed {
@@ -52,6 +53,27 @@ struct Parsed {
 Parsed parse(const QByteArray& bytes);
 Parsed parseFile(const QString& file);
 
+/// What one block of `bytes` takes from the heap, with the allocator's own share.
+constexpr qint64 heapCost(qint64 bytes)
+{
+    constexpr qint64 allocatorShare = 8;
+    constexpr qint64 alignment = 16;
+    constexpr qint64 smallest = 32;
+    return std::max(smallest, (bytes + allocatorShare + alignment - 1) / alignment * alignment);
+}
+
+/// What the characters of a text take, beside the text itself.
+qint64 heapCost(const QString& text);
+
+/// The most that parsing a text of so many bytes and reading its records take from the heap beside the
+/// records: the text, its copy for the parser and the parser's own index and buffer.
+constexpr qint64 heapWhileReading(qint64 textBytes)
+{
+    constexpr qint64 perByte = 7;
+    constexpr qint64 parser = qint64{1} << 20;
+    return perByte * textBytes + parser;
+}
+
 void read(Reader& reader, QString& field);
 void read(Reader& reader, qint64& field);
 void read(Reader& reader, double& field);
@@ -59,19 +81,33 @@ void read(Reader& reader, bool& field);
 template <Record Type>
 void read(Reader& reader, Type& record);
 
+/// Each time the list grows, the whole of its new block is counted: while the elements move, the old one is
+/// still there, and all blocks together are less than twice the last.
 template <class Element>
 void read(Reader& reader, QList<Element>& list)
 {
+    constexpr qint64 header = 16;
     list.clear();
-    reader.forEachElement([&] { read(reader, list.emplaceBack()); });
+    reader.forEachElement([&] {
+        const qsizetype capacity = list.capacity();
+        read(reader, list.emplaceBack());
+        if (list.capacity() != capacity)
+            reader.spend(heapCost(header + list.capacity() * qint64{sizeof(Element)}));
+    });
 }
 
 /// An object whose members may have any names.
 template <class Element>
 void read(Reader& reader, QMap<QString, Element>& map)
 {
+    // A node of the tree beneath the map: three links and a colour beside the pair.
+    constexpr qint64 links = 4 * sizeof(void*);
     map.clear();
-    reader.forEachMember([&](std::string_view name) { read(reader, map[QString::fromUtf8(name)]); });
+    reader.forEachMember([&](std::string_view name) {
+        const QString key = QString::fromUtf8(name);
+        reader.spend(heapCost(links + qint64{sizeof(std::pair<const QString, Element>)}) + heapCost(key));
+        read(reader, map[key]);
+    });
 }
 
 template <Record Type>
@@ -93,8 +129,7 @@ void read(Reader& reader, Type& record)
 template <class Type>
 void read(const Document& document, Type& target)
 {
-    Reader reader(document.text);
-    read(reader, target);
+    readRoot(document.text, [&](Reader& reader) { read(reader, target); });
 }
 
 template <class Type>
@@ -102,6 +137,21 @@ Type to(const Document& document)
 {
     Type target;
     read(document, target);
+    return target;
+}
+
+/// None when the records would take more than `budget` bytes of the heap; `spent` is what they take.
+template <class Type>
+std::optional<Type> to(const Document& document, qint64 budget, qint64& spent)
+{
+    std::optional<Type> target(std::in_place);
+    readRoot(document.text, [&](Reader& reader) {
+        reader.setBudget(budget);
+        read(reader, *target);
+        spent = reader.spent();
+    });
+    if (spent > budget)
+        target.reset();
     return target;
 }
 

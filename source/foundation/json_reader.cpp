@@ -1,11 +1,16 @@
 #include "foundation/json_reader.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <charconv>
-#include <optional>
+#include <limits>
+#include <utility>
 
 namespace qorda::json {
 namespace {
+
+namespace ondemand = simdjson::ondemand;
 
 constexpr int deepestNesting = 1024;
 constexpr std::size_t codeUnitDigits = 4;
@@ -20,9 +25,13 @@ bool isBlank(char character)
     return character == ' ' || character == '\n' || character == '\r' || character == '\t';
 }
 
-bool endsWord(char character)
+std::string_view trimmed(std::string_view text)
 {
-    return character == ',' || character == '}' || character == ']' || isBlank(character);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 /// None unless the whole text is such a number.
@@ -35,21 +44,85 @@ std::optional<Number> toNumber(std::string_view text, auto... base)
     return error == std::errc() && stop == end ? std::optional(number) : std::nullopt;
 }
 
+std::size_t digitsAt(std::string_view text, std::size_t at)
+{
+    std::size_t end = at;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end - at;
+}
+
+/// Whether the whole word is a number as JSON writes it: no "+", no leading zero, digits on both sides of
+/// the point and after the "e".
 bool isNumber(std::string_view word)
 {
-    if (word.starts_with('-'))
-        word.remove_prefix(1);
-    const bool hasLeadingZero = word.size() > 1 && word[0] == '0' && isDigit(word[1]);
-    return !word.empty() && isDigit(word.front()) && !hasLeadingZero &&
-           (toNumber<qint64>(word) || toNumber<double>(word));
+    std::size_t at = word.starts_with('-') ? 1 : 0;
+    const std::size_t whole = digitsAt(word, at);
+    if (whole == 0 || (whole > 1 && word[at] == '0'))
+        return false;
+    at += whole;
+    if (at < word.size() && word[at] == '.') {
+        const std::size_t fraction = digitsAt(word, at + 1);
+        if (fraction == 0)
+            return false;
+        at += 1 + fraction;
+    }
+    if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
+        at += word.substr(at + 1).starts_with('+') || word.substr(at + 1).starts_with('-') ? 2 : 1;
+        const std::size_t exponent = digitsAt(word, at);
+        if (exponent == 0)
+            return false;
+        at += exponent;
+    }
+    return at == word.size();
 }
 
-double toDecimal(std::string_view word)
+/// For a number that a double cannot hold: whether it is too large rather than too close to 0.
+bool isTooLarge(std::string_view number)
 {
-    return word == "true" ? 1 : toNumber<double>(word).value_or(0);
+    constexpr qint64 farEnough = qint64{1} << 40;
+    if (number.starts_with('-'))
+        number.remove_prefix(1);
+    const std::size_t exponentAt = std::min(number.find_first_of("eE"), number.size());
+    const std::string_view written = number.substr(exponentAt);
+    const bool isNegative = written.find('-') != std::string_view::npos;
+    qint64 exponent = 0;
+    for (const char digit : written)
+        if (isDigit(digit))
+            exponent = std::min(exponent * 10 + (digit - '0'), farEnough);
+
+    // The power of ten just above the number as it stands before its exponent.
+    const std::string_view digits = number.substr(0, exponentAt);
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    const std::size_t first = digits.find_first_not_of("0.");
+    const qint64 order = first == std::string_view::npos ? 0
+                         : first < point                 ? qint64(point - first)
+                                                         : -qint64(first - point - 1);
+    return order + (isNegative ? -exponent : exponent) > 0;
 }
 
-/// From the digits at the start of `text`, which follow a "\u".
+/// A number as a double: its own value, or where it lies beyond a double's range, the nearest that a double
+/// can hold.
+struct Decimal {
+    double value = 0;
+    bool inRange = true;
+};
+
+/// None for a word that is no number.
+std::optional<Decimal> toDecimal(std::string_view word)
+{
+    if (word == "true")
+        return Decimal{1};
+    if (!isNumber(word))
+        return std::nullopt;
+    double value = 0;
+    if (std::from_chars(word.data(), word.data() + word.size(), value).ec == std::errc())
+        return Decimal{value};
+    const double nearest = isTooLarge(word) ? std::numeric_limits<double>::max() : 0;
+    return Decimal{word.starts_with('-') ? -nearest : nearest, false};
+}
+
+/// From the digits at the start of `text`, which follow a "\\u".
 std::optional<quint16> codeUnit(std::string_view text)
 {
     constexpr int hexadecimal = 16;
@@ -58,9 +131,36 @@ std::optional<quint16> codeUnit(std::string_view text)
     return toNumber<quint16>(text.substr(0, codeUnitDigits), hexadecimal);
 }
 
-bool hasEscapes(std::string_view quoted)
+/// What stands between the quotes of a string from after its first, as it is written; none when it does not
+/// end before `end`.
+std::optional<std::string_view> contentOf(const char* begin, const char* end)
 {
-    return quoted.find('\\') != std::string_view::npos;
+    for (const char* at = begin; at < end; ++at) {
+        if (*at == '"')
+            return std::string_view(begin, at - begin);
+        if (*at == '\\')
+            ++at;
+    }
+    return std::nullopt;
+}
+
+/// Whether the text between a string's quotes holds neither a control character nor an escape that JSON
+/// lacks.
+bool isSoundString(std::string_view content)
+{
+    constexpr std::string_view escapable = "\"\\/bfnrtu";
+    constexpr unsigned char firstPrintable = 0x20;
+    for (std::size_t at = 0; at < content.size(); ++at) {
+        if (static_cast<unsigned char>(content[at]) < firstPrintable)
+            return false;
+        if (content[at] == '\\') {
+            const std::string_view escape = content.substr(++at);
+            if (escape.empty() || escapable.find(escape.front()) == std::string_view::npos ||
+                (escape.front() == 'u' && !codeUnit(escape.substr(1))))
+                return false;
+        }
+    }
+    return true;
 }
 
 QString fromUtf8(std::string_view bytes)
@@ -68,168 +168,263 @@ QString fromUtf8(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), std::ssize(bytes));
 }
 
-QString unescape(std::string_view quoted)
+/// A code unit of half a pair that stands alone is kept as it is, as other readers keep it.
+QString unescape(std::string_view content)
 {
     constexpr std::string_view letters = "bfnrt";
     constexpr std::string_view meanings = "\b\f\n\r\t";
 
     QString text;
-    for (std::size_t escape = 0; (escape = quoted.find('\\')) != std::string_view::npos;) {
-        text += fromUtf8(quoted.substr(0, escape));
-        quoted.remove_prefix(escape + 1);
-        if (quoted.starts_with('u')) {
-            text += QChar(codeUnit(quoted.substr(1)).value());
-            quoted.remove_prefix(1 + codeUnitDigits);
-        } else if (const std::size_t letter = letters.find(quoted.front());
+    for (std::size_t escape = 0; (escape = content.find('\\')) != std::string_view::npos;) {
+        text += fromUtf8(content.substr(0, escape));
+        content.remove_prefix(escape + 1);
+        if (content.starts_with('u')) {
+            text += QChar(codeUnit(content.substr(1)).value_or(0));
+            content.remove_prefix(1 + codeUnitDigits);
+        } else if (const std::size_t letter = letters.find(content.front());
                    letter != std::string_view::npos) {
             text += QLatin1Char(meanings[letter]);
-            quoted.remove_prefix(1);
-        } else if (quoted.starts_with('\\')) {
-            // Any other character stands for itself as well, but does not begin the next escape.
+            content.remove_prefix(1);
+        } else if (content.starts_with('\\')) {
+            // A quote and a slash stand for themselves as well, but a backslash does not begin the next
+            // escape.
             text += u'\\';
-            quoted.remove_prefix(1);
+            content.remove_prefix(1);
         }
     }
-    return text + fromUtf8(quoted);
+    return text + fromUtf8(content);
+}
+
+/// The end of the text that a reader goes through, which no string may pass.
+thread_local const char* textEnd = nullptr;
+
+/// A number, true, false or null as it is written.
+bool isWord(std::string_view word)
+{
+    return isNumber(word) || word == "true" || word == "false" || word == "null";
+}
+
+class Checker {
+public:
+    Checked check(const simdjson::padded_string& text)
+    {
+        m_end = text.data() + text.size();
+        ondemand::parser parser;
+        ondemand::document document;
+        if (const auto error = parser.iterate(text).get(document))
+            return {simdjson::error_message(error)};
+        ondemand::json_type type{};
+        if (const auto error = document.type().get(type))
+            return {simdjson::error_message(error)};
+
+        if (type == ondemand::json_type::object || type == ondemand::json_type::array) {
+            ondemand::value root;
+            if (const auto error = document.get_value().get(root))
+                return {simdjson::error_message(error)};
+            checkValue(root, 0);
+            if (!m_error && document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+                m_error = "garbage at the end of the document";
+        } else {
+            const std::string_view whole = trimmed({text.data(), text.size()});
+            const bool isString =
+                whole.size() > 1 && whole.starts_with('"') &&
+                contentOf(whole.data() + 1, whole.data() + whole.size()) == whole.substr(1, whole.size() - 2);
+            if (isString ? !isSoundString(whole.substr(1, whole.size() - 2)) : !isWord(whole))
+                m_error = "illegal value";
+        }
+        return {m_error, m_elements};
+    }
+
+private:
+    void checkValue(ondemand::value value, int depth)
+    {
+        if (depth > deepestNesting) {
+            fail("too deeply nested document");
+            return;
+        }
+        ondemand::json_type type{};
+        if (fail(value.type().get(type)))
+            return;
+        // Numbers go by the grammar alone: a double's range is no condition of JSON.
+        if (type == ondemand::json_type::object)
+            checkObject(value, depth);
+        else if (type == ondemand::json_type::array)
+            checkArray(value, depth);
+        else if (type == ondemand::json_type::string)
+            checkString(value);
+        else if (!isWord(trimmed(value.raw_json_token())))
+            fail("illegal value");
+    }
+
+    void checkObject(ondemand::value value, int depth)
+    {
+        ondemand::object object;
+        if (fail(value.get_object().get(object)))
+            return;
+        for (auto member : object) {
+            ondemand::raw_json_string name;
+            ondemand::value inner;
+            if (fail(member.key().get(name)) || !checkString(name.raw()) || fail(member.value().get(inner)))
+                return;
+            checkValue(inner, depth + 1);
+            if (m_error)
+                return;
+        }
+    }
+
+    void checkArray(ondemand::value value, int depth)
+    {
+        ondemand::array array;
+        if (fail(value.get_array().get(array)))
+            return;
+        for (auto element : array) {
+            ondemand::value inner;
+            if (fail(element.get(inner)))
+                return;
+            ++m_elements;
+            checkValue(inner, depth + 1);
+            if (m_error)
+                return;
+        }
+    }
+
+    void checkString(ondemand::value value)
+    {
+        const std::string_view written = value.raw_json_token();
+        std::string_view string;
+        if (value.get_string().get(string))
+            checkString(written.data() + 1);
+    }
+
+    bool checkString(const char* afterQuote)
+    {
+        const auto content = contentOf(afterQuote, m_end);
+        if (!content)
+            fail("unterminated string");
+        else if (!isSoundString(*content))
+            fail("invalid string");
+        return !m_error;
+    }
+
+    bool fail(simdjson::error_code error)
+    {
+        if (error != simdjson::SUCCESS && !m_error)
+            m_error = simdjson::error_message(error);
+        return m_error != nullptr;
+    }
+
+    bool fail(const char* error)
+    {
+        if (!m_error)
+            m_error = error;
+        return true;
+    }
+
+    const char* m_end = nullptr;
+    const char* m_error = nullptr;
+    qint64 m_elements = 0;
+};
+
+/// A number, true, false or null as it stands; empty for a value of another kind.
+std::string_view wordOf(ondemand::value& value)
+{
+    ondemand::json_type type{};
+    if (value.type().get(type) || type == ondemand::json_type::object || type == ondemand::json_type::array ||
+        type == ondemand::json_type::string)
+        return {};
+    return trimmed(value.raw_json_token());
 }
 
 } // namespace
 
 QString Reader::text()
 {
-    if (peek() != '"') {
-        skip();
+    if (!m_value)
         return {};
-    }
-    const std::string_view content = quoted();
-    if (content.empty())
+    const std::string_view written = m_value->raw_json_token();
+    std::string_view string;
+    if (!written.starts_with('"'))
         return {};
-    return hasEscapes(content) ? unescape(content) : fromUtf8(content);
+    if (!m_value->get_string().get(string))
+        return fromUtf8(string);
+    // What the library refuses and JSON allows: half of a pair of code units.
+    return unescape(
+        contentOf(written.data() + 1, written.data() + written.size()).value_or(std::string_view()));
+}
+
+std::string_view Reader::nameOf(simdjson::simdjson_result<ondemand::field>& member, std::string& unescaped)
+{
+    // The library's own unescaping consumes the name as it is written.
+    ondemand::raw_json_string written;
+    std::string_view name;
+    if (member.key().get(written) || !member.unescaped_key().get(name))
+        return name;
+    unescaped = unescape(contentOf(written.raw(), textEnd).value_or(std::string_view())).toStdString();
+    return unescaped;
 }
 
 double Reader::decimal()
 {
-    return toDecimal(word());
+    double decimal = 0;
+    if (!m_value || !m_value->get_double().get(decimal))
+        return decimal;
+    return toDecimal(wordOf(*m_value)).value_or(Decimal()).value;
 }
 
 qint64 Reader::integer()
 {
     constexpr double largestExact = 0x1p63 - 1024;
-    const std::string_view written = word();
+    int64_t integer = 0;
+    if (!m_value || !m_value->get_int64().get(integer))
+        return integer;
+    const std::string_view written = wordOf(*m_value);
     if (const auto exact = toNumber<qint64>(written))
         return *exact;
-    return static_cast<qint64>(std::clamp(toDecimal(written), -largestExact, largestExact));
-}
-
-void Reader::skip()
-{
-    switch (peek()) {
-    case '{':
-        forEachMember([this](std::string_view) { skip(); });
-        break;
-    case '[':
-        forEachElement([this] { skip(); });
-        break;
-    case '"':
-        quoted();
-        break;
-    default:
-        word();
-    }
-}
-
-void Reader::expectEnd()
-{
-    peek();
-    if (!m_rest.empty())
-        fail("garbage at the end of the document");
+    // Beyond a double's range no integer is nearer than any other.
+    const Decimal decimal = toDecimal(written).value_or(Decimal());
+    return decimal.inRange ? static_cast<qint64>(std::clamp(decimal.value, -largestExact, largestExact)) : 0;
 }
 
 char Reader::peek()
 {
-    while (!m_rest.empty() && isBlank(m_rest.front()))
-        m_rest.remove_prefix(1);
-    return m_rest.empty() ? '\0' : m_rest.front();
-}
-
-bool Reader::take(char character)
-{
-    if (peek() != character)
-        return false;
-    m_rest.remove_prefix(1);
-    return true;
-}
-
-void Reader::fail(const char* error)
-{
-    if (!m_error)
-        m_error = error;
-    m_rest = {};
-}
-
-bool Reader::enter(char opening, char closing)
-{
-    if (!take(opening)) {
-        skip();
-        return false;
+    ondemand::json_type type{};
+    if (!m_value || m_value->type().get(type))
+        return '\0';
+    switch (type) {
+    case ondemand::json_type::object:
+        return '{';
+    case ondemand::json_type::array:
+        return '[';
+    case ondemand::json_type::string:
+        return '"';
+    case ondemand::json_type::boolean:
+        return 't';
+    case ondemand::json_type::null:
+        return 'n';
+    default:
+        return '0';
     }
-    if (take(closing))
-        return false;
-    if (++m_depth > deepestNesting)
-        fail("too deeply nested document");
-    return !m_error;
 }
 
-bool Reader::goOn(char closing)
+Checked isJson(const simdjson::padded_string& text)
 {
-    if (take(','))
-        return true;
-    if (!take(closing))
-        fail(closing == '}' ? "unterminated object" : "unterminated array");
-    --m_depth;
-    return false;
+    return Checker().check(text);
 }
 
-std::string_view Reader::memberName(std::string& unescaped)
+void readRoot(const simdjson::padded_string& text, const std::function<void(Reader&)>& read)
 {
-    std::string_view name = quoted();
-    if (hasEscapes(name))
-        name = unescaped = unescape(name).toStdString();
-    if (!take(':'))
-        fail("missing name separator");
-    return name;
-}
-
-std::string_view Reader::quoted()
-{
-    if (!take('"'))
-        fail("missing member name");
-
-    for (std::size_t end = 0; end < m_rest.size(); ++end) {
-        if (m_rest[end] == '"') {
-            const std::string_view content = m_rest.substr(0, end);
-            m_rest.remove_prefix(end + 1);
-            return content;
-        }
-        if (m_rest[end] == '\\' && m_rest.substr(++end).starts_with('u') && !codeUnit(m_rest.substr(end + 1)))
-            fail("invalid escape sequence");
+    const char* const outerEnd = std::exchange(textEnd, text.data() + text.size());
+    const auto restore = qScopeGuard([&] { textEnd = outerEnd; });
+    ondemand::parser parser;
+    ondemand::document document;
+    ondemand::value root;
+    if (parser.iterate(text).get(document) || document.get_value().get(root)) {
+        Reader nothing;
+        read(nothing);
+        return;
     }
-    fail("unterminated string");
-    return {};
-}
-
-std::string_view Reader::word()
-{
-    if (const char first = peek(); first == '{' || first == '[' || first == '"') {
-        skip();
-        return {};
-    }
-    const std::string_view written(m_rest.begin(), std::ranges::find_if(m_rest, endsWord));
-    m_rest.remove_prefix(written.size());
-    if (isNumber(written) || written == "true" || written == "false" || written == "null")
-        return written;
-    fail("illegal value");
-    return {};
+    Reader reader(root);
+    read(reader);
 }
 
 } // namespace qorda::json

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <simdjson.h>
+
+#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,65 +15,88 @@ namespace qorda::json {
 /// Goes through JSON text from front to back and builds nothing on the way. Qt's reader makes a tree first,
 /// which for a large index takes more time and memory than the records themselves.
 ///
-/// Each function that returns a value passes over exactly one, of whatever kind it is. After the first error
-/// the text counts as ended.
+/// The text must have been found to be JSON (`isJson`). Each function that returns a value passes over
+/// exactly one, of whatever kind it is; a value that is not asked for is passed over by the next step of the
+/// loop around it.
 class Reader {
 public:
-    /// The text, in UTF-8, must outlive the reader.
-    explicit Reader(std::string_view text) : m_rest(text) {}
+    /// One with no value, which gives nothing.
+    Reader() = default;
+    explicit Reader(simdjson::ondemand::value value) : m_value(value) {}
 
-    /// Null while all that was read is JSON.
-    const char* error() const { return m_error; }
-    /// How many elements of arrays have been read or passed over.
-    qint64 elements() const { return m_elements; }
+    /// What the records read so far have taken from the heap, as their readers count it with `spend`. Once it
+    /// is over the budget, the reader reads nothing more.
+    qint64 spent() const { return m_spent; }
+    bool isOverBudget() const { return m_spent > m_budget; }
+    void setBudget(qint64 bytes) { m_budget = bytes; }
+    void spend(qint64 bytes) { m_spent += bytes; }
 
     /// Empty for anything but a string.
     QString text();
-    /// True and false are 1 and 0, and anything else that is no number is 0.
+    /// True and false are 1 and 0, and anything else that is no number is 0. A number beyond a double's range
+    /// is the nearest that a double holds.
     double decimal();
-    /// The same without the fraction, and exact to the last of 64 bits.
+    /// The same without the fraction, and exact to the last of 64 bits; 0 for a number beyond a double's
+    /// range.
     qint64 integer();
-    void skip();
-    void expectEnd();
+    void skip() {}
 
-    /// `readValue` is given each member's name and must pass over its value. Only an object has members.
+    /// `readValue` is given each member's name, which lasts until the next. Only an object has members.
     void forEachMember(const auto& readValue)
     {
+        simdjson::ondemand::object object;
+        if (!m_value || m_value->get_object().get(object))
+            return;
         std::string unescaped;
-        for (bool more = enter('{', '}'); more; more = goOn('}'))
-            readValue(memberName(unescaped));
+        for (auto member : object) {
+            if (isOverBudget())
+                return;
+            const std::string_view name = nameOf(member, unescaped);
+            if (member.value().get(*m_value))
+                return;
+            readValue(name);
+        }
     }
 
-    /// `readValue` must pass over one value each time. Only an array has elements.
+    /// `readValue` is called once for each element. Only an array has elements.
     void forEachElement(const auto& readValue)
     {
-        for (bool more = enter('[', ']'); more; more = goOn(']')) {
-            ++m_elements;
+        simdjson::ondemand::array array;
+        if (!m_value || m_value->get_array().get(array))
+            return;
+        for (auto element : array) {
+            if (isOverBudget() || element.get(*m_value))
+                return;
             readValue();
         }
     }
 
-    /// The first character of what comes next; NUL at the end.
+    /// The first character of what comes next: '{', '[', '"', 't' for true or false, 'n' for null and '0' for
+    /// a number; NUL where there is nothing.
     char peek();
 
 private:
-    bool take(char character);
-    void fail(const char* error);
+    static std::string_view nameOf(simdjson::simdjson_result<simdjson::ondemand::field>& member,
+                                   std::string& unescaped);
 
-    /// These two tell whether there is an entry to be read.
-    bool enter(char opening, char closing);
-    bool goOn(char closing);
-
-    std::string_view memberName(std::string& unescaped);
-    /// What stands between the quotes.
-    std::string_view quoted();
-    /// A number, true, false or null, as it is written; empty for a value of another kind.
-    std::string_view word();
-
-    std::string_view m_rest;
-    const char* m_error = nullptr;
-    int m_depth = 0;
-    qint64 m_elements = 0;
+    std::optional<simdjson::ondemand::value> m_value;
+    qint64 m_spent = 0;
+    qint64 m_budget = std::numeric_limits<qint64>::max();
 };
+
+/// What `isJson` found.
+struct Checked {
+    /// Null when the text is JSON.
+    const char* error = nullptr;
+    /// How many elements its arrays have together.
+    qint64 elements = 0;
+};
+
+/// Goes through the whole text, and through every value in it, to tell whether it is JSON.
+Checked isJson(const simdjson::padded_string& text);
+
+/// Calls `read` with a reader on the root of a text that `isJson` accepted. A root that is neither an object
+/// nor an array gives a reader with no value.
+void readRoot(const simdjson::padded_string& text, const std::function<void(Reader&)>& read);
 
 } // namespace qorda::json

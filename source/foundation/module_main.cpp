@@ -10,8 +10,6 @@
 #include "foundation/text.h"
 #include "platform/system.h"
 
-#include <cstdlib>
-
 namespace qorda::main {
 namespace {
 
@@ -70,5 +68,5 @@ void updateDesktopIntegration()
 void qorda::program::end(Outcome outcome) noexcept
 {
     // Workers are still running, so the destructors of the objects that they use must not.
-    std::_Exit(static_cast<int>(outcome));
+    platform::endProcess(static_cast<int>(outcome));
 }

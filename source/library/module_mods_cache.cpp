@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <mutex>
+
 namespace qorda::json {
 
 using namespace mods;
@@ -101,6 +103,13 @@ inline constexpr auto members<mod> = std::tuple{
 namespace qorda::mods {
 namespace {
 
+/// Far above what the records of any real library take. The file is the program's own, but whatever damaged
+/// it may have made it large.
+constexpr qint64 memoryForTheCache = qint64{256} * 1024 * 1024;
+
+/// Held for a whole save, and before the model's lock.
+std::mutex savingMutex;
+
 QString cacheFile(const GameFolder& game)
 {
     return game.qorda() + "mods.json";
@@ -110,13 +119,25 @@ QString cacheFile(const GameFolder& game)
 
 void mergeCache(const GameFolder& game, Model& model)
 {
-    const auto root = json::parseFile(cacheFile(game)).root;
+    const QString file = cacheFile(game);
+    const qint64 whileReading = json::heapWhileReading(files::size(file).value_or(0));
+    if (whileReading > memoryForTheCache) {
+        debugger::add("mods::doLoad() - ERROR: mods.json is too large");
+        return;
+    }
+    const auto root = json::parseFile(file).root;
     if (!root)
         return;
 
     debugger::add("mods::doLoad() - load mods from json file");
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    auto cached = json::to<Model>(*root);
+    qint64 spent = 0;
+    auto read = json::to<Model>(*root, memoryForTheCache - whileReading, spent);
+    if (!read) {
+        debugger::add("mods::doLoad() - ERROR: mods.json is too large");
+        return;
+    }
+    Model& cached = *read;
     for (auto [key, record] : cached.asKeyValueRange()) {
         if (key.isEmpty() || record.vlm_id != key) {
             debugger::add("mods::doLoad() - WARNING: drop damaged record {", key, "} of mods.json");
@@ -131,17 +152,26 @@ void mergeCache(const GameFolder& game, Model& model)
 
 bool saveList()
 {
+    return saveList(GameFolder::inUse());
+}
+
+bool saveList(const GameFolder& game)
+{
     if (!libraryLoaded.isSet())
         return false;
-
-    const GameFolder game = GameFolder::inUse();
     if (!game.isSet()) {
         debugger::add("mods::saveList() - gameDirectory$ not defined - do not save list");
         return false;
     }
 
+    // The worker saves after its jobs and the window at the end; an older model must not be the last written.
+    const std::scoped_lock saving(savingMutex);
+    const std::optional<QList<mod>> records = loadedModsOf(game);
+    if (!records)
+        return false;
+
     QJsonObject cached;
-    for (const mod& record : allMods())
+    for (const mod& record : *records)
         cached.insert(record.vlm_id, json::from(record));
 
     misc::CreateDirectory(game.qorda());

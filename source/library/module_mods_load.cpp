@@ -9,6 +9,7 @@
 #include "library/folder_swap.h"
 #include "library/lua/module_lua.h"
 #include "library/module_mods_cache.h"
+#include "library/module_mods_links.h"
 #include "platform/system.h"
 
 #include <QStringDecoder>
@@ -146,6 +147,7 @@ void doLoad(const Job& job)
 {
     debugger::add("mods::doLoad()");
     job.commit([](Model&) { libraryLoaded.clear(); });
+    forgetLoggedLookups();
     windowMain::progressMod(0, locale::get("progress", "load"));
 
     clearAwayInterruptedInstalls(job.game);

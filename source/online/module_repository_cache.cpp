@@ -63,6 +63,11 @@ std::optional<main_json> readMainIndexFile(const QString& file)
 
 std::optional<repo_mods> readModIndexFile(const QString& file, const QString& enc, qint64& memoryLeft)
 {
+    if (json::heapWhileReading(files::size(file).value_or(0)) > memoryLeft) {
+        debugger::add("repository::loadRepositoryMods() - ERROR: mods repository is too large");
+        files::remove(file);
+        return std::nullopt;
+    }
     const auto parsed = parseCache(file, enc);
     if (!parsed)
         return std::nullopt;

@@ -1,7 +1,10 @@
 #include "platform/fault_delivery.h"
 
+#include "platform/system.h"
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 
@@ -41,7 +44,7 @@ void deliverFault(const Fault& fault, std::uint64_t thread) noexcept
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
     }
-    endAfterFault();
+    endProcess(EXIT_FAILURE);
 }
 
 const char* abortMessage() noexcept

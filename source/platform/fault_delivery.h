@@ -13,9 +13,6 @@ inline constexpr std::size_t faultStackSize = std::size_t{256} * 1024;
 /// Each half supplies this: it has the system's faults passed to `deliverFault`.
 void catchSystemFaults();
 
-/// Each half supplies this: it ends the process with a failure, and runs no clean-up code.
-[[noreturn]] void endAfterFault() noexcept;
-
 /// Runs the hook for the first fault of the process. `thread` is the system's number of the calling thread.
 [[noreturn]] void deliverFault(const Fault& fault, std::uint64_t thread) noexcept;
 

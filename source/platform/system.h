@@ -54,6 +54,10 @@ MemoryStatus memoryStatus() noexcept;
 /// document took while it was read.
 void releaseFreedMemory();
 
+/// Ends the process at once with this exit code: no destructor, exit handler or clean-up of a library runs,
+/// on any thread. May be called from a fault hook.
+[[noreturn]] void endProcess(int code) noexcept;
+
 /// Keeps child processes from inheriting a socket that a library has opened.
 void keepFromChildren(std::intptr_t socket);
 

@@ -5,6 +5,7 @@
 #include "foundation/module_locale.h"
 #include "foundation/text.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -88,8 +89,6 @@ inline constexpr auto members<repo_mods> = std::tuple{
 namespace qorda::repository {
 namespace {
 
-constexpr qint64 bytesPerCharacter = sizeof(QChar);
-
 void putInFront(const QString& base, QString& address)
 {
     if (address.isEmpty() || base.isEmpty())
@@ -121,13 +120,24 @@ void completeAddresses(mod& record, const repo_mods& index)
         putInFront(index.file_base_url, archive.url);
 }
 
-/// The most that `completeAddresses` adds to all records together.
-qint64 bytesOfRepeatedBases(const repo_mods& index)
+/// The most that `completeAddresses` and the translation of tags add to the records: a longer copy of each address
+/// that gets a base, and for each tag a place in a list and in the texts looked up.
+qint64 bytesOfCompletion(const repo_mods& index)
 {
-    qint64 characters = index.mods.size() * (index.mod_base_url.size() + index.thumbnail_base_url.size());
-    for (const mod& record : index.mods)
-        characters += record.files.size() * index.file_base_url.size();
-    return characters * bytesPerCharacter;
+    constexpr qint64 listHeader = 16;
+    constexpr qint64 lookedUp = 64;
+    const auto longer = [](const QString& base) {
+        return base.isEmpty() ? 0 : json::heapCost(2 * base.size());
+    };
+    qint64 bytes = 0;
+    for (const mod& record : index.mods) {
+        bytes += longer(index.mod_base_url) + longer(index.thumbnail_base_url) +
+                 record.files.size() * longer(index.file_base_url);
+        if (!record.tags.isEmpty())
+            bytes += json::heapCost(listHeader + record.tags.size() * qint64{sizeof(QString)}) +
+                     record.tags.size() * lookedUp;
+    }
+    return bytes;
 }
 
 /// Thousands of mods of an index have the same source, type, author, version or tags. Each record is given
@@ -247,23 +257,27 @@ main_json readMainIndex(const json::Document& document)
 
 std::optional<repo_mods> readModIndex(const json::Document& document, qint64& memoryLeft)
 {
-    const qint64 recordBytes =
-        std::ssize(document.text) * bytesPerCharacter + document.elements * qint64{sizeof(mod)};
-    if (recordBytes > memoryLeft)
+    const qint64 whileReading = json::heapWhileReading(std::ssize(document.text));
+    qint64 recordBytes = 0;
+    auto index = [&] {
+        SharedTexts shared;
+        sharing = &shared;
+        const auto stopSharing = qScopeGuard([] { sharing = nullptr; });
+        return json::to<repo_mods>(document, memoryLeft - whileReading, recordBytes);
+    }();
+    if (!index)
         return std::nullopt;
-    SharedTexts shared;
-    sharing = &shared;
-    auto index = json::to<repo_mods>(document);
-    sharing = nullptr;
-    const qint64 allBytes = recordBytes + bytesOfRepeatedBases(index);
-    if (allBytes > memoryLeft)
+    // The sort borrows a time and a place for each record while the text is still there.
+    const qint64 allBytes = recordBytes + bytesOfCompletion(*index);
+    const qint64 sortBytes = json::heapCost(index->mods.size() * qint64{sizeof(std::pair<qint64, qsizetype>)});
+    if (allBytes + sortBytes + std::ssize(document.text) > memoryLeft)
         return std::nullopt;
     memoryLeft -= allBytes;
 
-    sortNewestFirst(index.mods);
+    sortNewestFirst(index->mods);
 
-    for (mod& record : index.mods)
-        completeAddresses(record, index);
+    for (mod& record : index->mods)
+        completeAddresses(record, *index);
     return index;
 }
 

@@ -9,8 +9,9 @@ namespace qorda::repository {
 
 main_json readMainIndex(const json::Document& document);
 
-/// The index with its mods newest first, their addresses made whole and their tags translated. A generous
-/// estimate of the bytes that it takes is subtracted from `memoryLeft`; none when they are not left.
+/// The index with its mods newest first, their addresses made whole and their tags translated. What its
+/// records take from the heap, as counted while they are made, is subtracted from `memoryLeft`; none when
+/// that is not left, beside what reading takes for a while.
 std::optional<repo_mods> readModIndex(const json::Document& document, qint64& memoryLeft);
 
 /// What the archive of a mod is called when its index gives no usable name.

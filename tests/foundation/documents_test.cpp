@@ -73,11 +73,48 @@ TEST(Json, LeavesAFieldEmptyWhenItsMemberIsOfTheWrongKind)
 
 TEST(Json, RefusesWhatIsNotJson)
 {
-    for (const QByteArray& text : QByteArrayList{"", "<html>", "{\"a\":", "1, 2", "nul", "[inf]", "[+1]",
-                                                 "[\"\xFF\"]", QByteArray(100'000, '[')}) {
+    for (const QByteArray& text : QByteArrayList{"",           "<html>",        "{\"a\":",
+                                                 "1, 2",       "nul",           "[inf]",
+                                                 "[+1]",       "[\"\xFF\"]",    QByteArray(100'000, '['),
+                                                 "[1.]",       "[-2.]",         "[0.e1]",
+                                                 "[2.E-3]",    "[.5]",          "[01]",
+                                                 "[-]",        "[1e]",          "[1e+]",
+                                                 "[0x1]",      R"(["\a"])",     R"(["\x41"])",
+                                                 R"(["\'"])",  R"(["\u12G4"])", "[\"a\tb\"]",
+                                                 "[\"\x01\"]", "{\"\x1F\": 1}"}) {
         const json::Parsed parsed = json::parse(text);
         EXPECT_FALSE(parsed.root);
         EXPECT_FALSE(parsed.error.isEmpty());
+    }
+}
+
+/// Qt takes a backslash before any character for that character, which JSON does not allow.
+bool hasEscapeThatQtAloneTakes(QByteArrayView text)
+{
+    for (qsizetype at = text.indexOf('\\'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf('\\', at + 2)) {
+        if (!QByteArrayView("\"\\/bfnrtu").contains(text[at + 1]))
+            return true;
+    }
+    return false;
+}
+
+TEST(Json, GivesANumberBeyondADoublesRangeTheNearestValueThatTheFieldHolds)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    const std::pair<QByteArray, Wagon> cases[] = {
+        {R"({"weight": 1e400, "name": "a"})", {.name = "a", .weight = largest}},
+        {R"({"weight": -12.5e99999999999999999999})", {.weight = -largest}},
+        {R"({"weight": 1e-400})", {}},
+        {R"({"weight": 0.000001e-330, "number": -1e400})", {}},
+        {"{\"weight\": 1" + QByteArray(400, '0') + "}", {.weight = largest}},
+        {"{\"weight\": 0." + QByteArray(400, '0') + "1e50}", {}},
+        {R"({"number": 1e400, "loaded": 1e400})", {.loaded = true}},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto root = json::parse(text).root;
+        ASSERT_TRUE(root) << text.toStdString();
+        EXPECT_EQ(json::to<Wagon>(*root), expected) << text.toStdString();
     }
 }
 
@@ -95,7 +132,8 @@ TEST(Json, AgreesWithQtOnEveryDocumentThatIsOneByteOffASoundOne)
     for (const QByteArray& text : texts) {
         const QJsonDocument expected = QJsonDocument::fromJson(text);
         const auto root = json::parse(text).root;
-        ASSERT_EQ(root.has_value(), !expected.isNull()) << text.toStdString();
+        ASSERT_EQ(root.has_value(), !expected.isNull() && !hasEscapeThatQtAloneTakes(text))
+            << text.toStdString();
         if (root) {
             const auto wagon = json::to<Wagon>(*root);
             EXPECT_EQ(wagon.name, expected["name"].toString()) << text.toStdString();

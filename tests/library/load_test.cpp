@@ -2,6 +2,7 @@
 #include "foundation/module_locale.h"
 #include "library/fixture.h"
 #include "library/module_mods_cache.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -133,6 +134,27 @@ TEST_F(Load, ReadsAModFromItsFolderWhenTheCacheIsDamaged)
         EXPECT_THAT(installedKeys(), ElementsAre("ann_bridge_1"));
         EXPECT_EQ(recordOf("ann_bridge_1").name, "From the folder");
         EXPECT_EQ(recordOf("ann_bridge_1").aux.type, "mod");
+    }
+}
+
+TEST_F(Load, ACacheOfManyStrangeNamesTakesNoMoreMemoryThanItsBound)
+{
+    constexpr qint64 bound = qint64{256} << 20;
+    // Each name is written with escapes, and each stands for a whole record.
+    QByteArray document = "{";
+    for (int number = 0; number < 500'000; ++number) {
+        document += '"';
+        for (const char digit : QByteArray::number(number, 16).rightJustified(8, '0'))
+            document += R"(\u00)" + QByteArray::number(digit, 16);
+        document += "\": {}, ";
+    }
+    writeFile(cache, document + R"("ann_bridge_1": {}})");
+
+    mods::Model model;
+    const auto growth = peakGrowthInChild([&] { mods::mergeCache(mods::GameFolder::inUse(), model); });
+    ASSERT_TRUE(growth);
+    if (measuresTheProgramsOwnMemory) {
+        EXPECT_LT(*growth, bound);
     }
 }
 

@@ -25,6 +25,17 @@ TEST_F(System, KnowsTheComputerAndItsUser)
     EXPECT_EQ(executablePath().stem(), "platform_tests");
 }
 
+TEST_F(System, TheWallClockIsWholeQuarterHoursFromUniversalTime)
+{
+    constexpr std::int64_t quarterHour = 15 * 60;
+    constexpr std::int64_t widestOffset = 14 * 60 * 60;
+    for (const std::int64_t utc : {1'516'000'000, 1'531'000'000}) {
+        const std::int64_t offset = localWallClock(utc) - utc;
+        EXPECT_EQ(offset % quarterHour, 0) << offset;
+        EXPECT_LE(std::abs(offset), widestOffset) << offset;
+    }
+}
+
 TEST_F(System, TakesTheHomeFolderFromTheEnvironmentBeforeTheAccount)
 {
     setVariable(host::homeVariable, utf8(root() / u8"Jörg"));

@@ -91,11 +91,6 @@ void catchSystemFaults()
     ::sigaction(SIGABRT, &action, nullptr);
 }
 
-void endAfterFault() noexcept
-{
-    ::_exit(EXIT_FAILURE);
-}
-
 FaultStack::FaultStack()
 {
     if (currentSignalStack().ss_size >= faultStackSize)

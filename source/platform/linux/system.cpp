@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -116,6 +117,11 @@ std::int64_t localWallClock(std::int64_t utc)
     const std::time_t time = utc;
     std::tm local{};
     return ::localtime_r(&time, &local) ? utc + local.tm_gmtoff : utc;
+}
+
+void endProcess(int code) noexcept
+{
+    ::_exit(code);
 }
 
 std::chrono::nanoseconds threadProcessorTime()

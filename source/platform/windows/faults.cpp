@@ -66,13 +66,6 @@ void catchSystemFaults()
     std::signal(SIGABRT, onAbort);
 }
 
-void endAfterFault() noexcept
-{
-    // Every gentler way first lets the loaded libraries clean up, which takes their locks.
-    ::TerminateProcess(::GetCurrentProcess(), EXIT_FAILURE);
-    std::_Exit(EXIT_FAILURE);
-}
-
 FaultStack::FaultStack()
 {
     // Windows sets the end of the thread's own stack aside, so there is no memory to keep.

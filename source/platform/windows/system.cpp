@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 
 namespace qorda::platform {
 namespace {
@@ -130,20 +131,32 @@ Path findSevenZip(const Path& privateFolder)
 
 std::int64_t localWallClock(std::int64_t utc)
 {
-    // This form of the zone has the rules of past years too, and is slow to get.
-    static const DYNAMIC_TIME_ZONE_INFORMATION zone = [] {
+    // The dynamic form of the zone has the rules of past years too, and is slow to get. Wine lacks the call
+    // that takes it, and Linux players run Windows programs there too: then this year's rules serve.
+    using Conversion = BOOL(WINAPI*)(const DYNAMIC_TIME_ZONE_INFORMATION*, const SYSTEMTIME*, SYSTEMTIME*);
+    static const Conversion convertWithHistory = std::bit_cast<Conversion>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SystemTimeToTzSpecificLocalTimeEx"));
+    static const DYNAMIC_TIME_ZONE_INFORMATION dynamicZone = [] {
         DYNAMIC_TIME_ZONE_INFORMATION current{};
-        ::GetDynamicTimeZoneInformation(&current);
+        if (convertWithHistory)
+            ::GetDynamicTimeZoneInformation(&current);
+        return current;
+    }();
+    static const TIME_ZONE_INFORMATION zone = [] {
+        TIME_ZONE_INFORMATION current{};
+        if (!convertWithHistory)
+            ::GetTimeZoneInformation(&current);
         return current;
     }();
 
     FILETIME stamp = toFileTime(utc);
     SYSTEMTIME universal{};
     SYSTEMTIME local{};
-    const bool converted = ::FileTimeToSystemTime(&stamp, &universal) &&
-                           ::SystemTimeToTzSpecificLocalTimeEx(&zone, &universal, &local) &&
-                           ::SystemTimeToFileTime(&local, &stamp);
-    return converted ? toSeconds(stamp) : utc;
+    if (!::FileTimeToSystemTime(&stamp, &universal))
+        return utc;
+    const bool converted = convertWithHistory ? convertWithHistory(&dynamicZone, &universal, &local)
+                                              : ::SystemTimeToTzSpecificLocalTime(&zone, &universal, &local);
+    return converted && ::SystemTimeToFileTime(&local, &stamp) ? toSeconds(stamp) : utc;
 }
 
 std::chrono::nanoseconds threadProcessorTime()
@@ -157,6 +170,14 @@ std::chrono::nanoseconds threadProcessorTime()
 void releaseFreedMemory()
 {
     ::_heapmin();
+}
+
+void endProcess(int code) noexcept
+{
+    // Even `_Exit` lets the loaded libraries clean up: they take their locks, and the C++ library destroys
+    // the objects of the calling thread, whose destructors may end the process once more with another code.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+    std::_Exit(code);
 }
 
 MemoryStatus memoryStatus() noexcept
