@@ -38,6 +38,12 @@ mod* insertFirst(QHash<Key, mod*>& table, const Key& key, mod& record)
     return entry;
 }
 
+/// Most folder names are in lower case already; those share their text with the record.
+QString lowerCase(const QString& text)
+{
+    return text.isLower() ? text : text.toLower();
+}
+
 } // namespace
 
 LoadedIndex::LoadedIndex(QString address, repo_mods content)
@@ -46,6 +52,16 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
     m_byId.reserve(mods().size());
     m_byFolderName.reserve(mods().size());
     m_searchTextEnds.reserve(mods().size());
+    // Nearly every character folds into one byte; growing by doubling would copy the texts again and again.
+    qsizetype characters = 0;
+    for (const mod& record : std::as_const(mods())) {
+        characters += record.author.size() + record.name.size() + 2;
+        for (const QStringList& tags : {record.tags, record.tagsLocalized}) {
+            for (const QString& tag : tags)
+                characters += tag.size() + 1;
+        }
+    }
+    m_searchTexts.reserve(characters);
     for (mod& record : mods()) {
         for (const QString& text : {record.author, record.name}) {
             text::appendFolded(m_searchTexts, text);
@@ -63,7 +79,7 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
             insertFirst(m_shadowedOwnById, record.id, record);
         for (const file& archive : std::as_const(record.files)) {
             if (!archive.foldername.isEmpty())
-                insertFirst(m_byFolderName, archive.foldername.toLower(), record);
+                insertFirst(m_byFolderName, lowerCase(archive.foldername), record);
         }
     }
     m_searchTexts.shrink_to_fit();
