@@ -52,6 +52,19 @@ TEST_F(Repository, OrdersAnIndexNewestFirstAndTranslatesEachListOfTags)
                 ElementsAre("", "Steamer+Monorail", "", "Steamer", "Steamer", "Steamer+Monorail", "", ""));
 }
 
+TEST_F(Repository, LoadsAnIndexWithNumbersBeyondADoublesRangeAsTheNearestThatItsFieldsHold)
+{
+    publishIndex("index", R"({"repo_info": {"source": "doduze"}, "mods": [
+        {"name": "far", "source": "doduze", "id": 2, "timechanged": 1e400, "files": [{"fileid": -1e400}]},
+        {"name": "near", "source": "doduze", "id": 1e-400, "timechanged": 5, "authorid": 12e99999}]})");
+
+    const QList<repository::mod> mods = repository::loadedIndexes().at(0)->mods();
+    ASSERT_EQ(mods.size(), 2);
+    EXPECT_EQ(mods[0].name + '|' + mods[1].name, "near|far");
+    EXPECT_EQ(mods[0].id + mods[0].authorid + mods[1].timechanged + mods[1].files.at(0).fileid, 0);
+    EXPECT_EQ(nameOf(repository::getMod("doduze", 2)), "far");
+}
+
 TEST_F(Repository, FindsTheFirstMatchInTheOrderOfLoading)
 {
     publishIndex("z", R"({"repo_info": {"source": "doduze"}, "mods": [
