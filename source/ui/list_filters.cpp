@@ -126,6 +126,19 @@ mods::ListableMods::ListableMods(QList<mod> records)
     m_searchTexts.shrink_to_fit();
 }
 
+void mods::ListableMods::keepOnlyWhatFiltersRead()
+{
+    for (mod& record : m_mods) {
+        mod kept{.vlm_id = std::move(record.vlm_id),
+                 .name = std::move(record.name),
+                 .authors = std::move(record.authors),
+                 .tags = std::move(record.tags)};
+        kept.aux.hidden = record.aux.hidden;
+        kept.aux.isVanilla = record.aux.isVanilla;
+        record = std::move(kept);
+    }
+}
+
 std::vector<qsizetype> mods::ListableMods::passing(const Filter& filter) const
 {
     std::vector<qsizetype> positions;

@@ -59,6 +59,10 @@ public:
     /// The positions of those that pass, in the order of the list.
     std::vector<qsizetype> passing(const Filter& filter) const;
 
+    /// Keeps of each mod only what `passing` looks at. The rest, such as descriptions and settings, would
+    /// otherwise stay alive here after the library has moved on, and be freed with the list.
+    void keepOnlyWhatFiltersRead();
+
 private:
     std::vector<mod> m_mods;
     /// Name, author names and tags of each, folded and with blanks between them.

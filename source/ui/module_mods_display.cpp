@@ -108,6 +108,7 @@ const Rows& currentRows()
     now.rows.reserve(now.mods.size());
     for (qsizetype position = 0; position < now.mods.size(); ++position)
         now.rows.push_back(makeRow(now.mods.at(position)));
+    now.mods.keepOnlyWhatFiltersRead();
     return madeRows.emplace(std::move(now));
 }
 
