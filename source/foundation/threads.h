@@ -11,6 +11,10 @@ namespace qorda::threads {
 /// start here, so that a stack overflow on any of them is reported. False when the system has no thread left.
 bool start(std::function<void()> work);
 
+/// Runs `aside` on another of those threads while `here` runs on this one, and returns once both have ended.
+/// Where no thread can be had, both run here.
+void runBeside(const std::function<void()>& aside, const std::function<void()>& here);
+
 /// How many of those threads have not ended yet.
 int running();
 

@@ -4,6 +4,7 @@
 #include "foundation/files.h"
 #include "foundation/module_locale.h"
 #include "foundation/text.h"
+#include "foundation/threads.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -276,8 +277,14 @@ std::optional<repo_mods> readModIndex(const json::Document& document, qint64& me
 
     sortNewestFirst(index->mods);
 
-    for (mod& record : index->mods)
-        completeAddresses(record, *index);
+    // Each record on its own: half of them on another thread.
+    mod* const records = index->mods.data();
+    const qsizetype half = index->mods.size() / 2;
+    const auto complete = [&](qsizetype from, qsizetype to) {
+        for (qsizetype position = from; position < to; ++position)
+            completeAddresses(records[position], *index);
+    };
+    threads::runBeside([&] { complete(0, half); }, [&] { complete(half, index->mods.size()); });
     return index;
 }
 

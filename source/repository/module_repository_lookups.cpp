@@ -2,6 +2,7 @@
 
 #include "foundation/module_debugger.h"
 #include "foundation/text.h"
+#include "foundation/threads.h"
 
 #include <algorithm>
 
@@ -49,12 +50,16 @@ QString lowerCase(const QString& text)
 LoadedIndex::LoadedIndex(QString address, repo_mods content)
     : m_address(std::move(address)), m_content(std::move(content))
 {
-    m_byId.reserve(mods().size());
-    m_byFolderName.reserve(mods().size());
-    m_searchTextEnds.reserve(mods().size());
+    // Both only read the records, and each fills members of its own.
+    threads::runBeside([this] { foldSearchTexts(); }, [this] { fillTables(); });
+}
+
+void LoadedIndex::foldSearchTexts()
+{
+    const QList<mod>& records = m_content.mods;
     // Nearly every character folds into one byte; growing by doubling would copy the texts again and again.
     qsizetype characters = 0;
-    for (const mod& record : std::as_const(mods())) {
+    for (const mod& record : records) {
         characters += record.author.size() + record.name.size() + 2;
         for (const QStringList& tags : {record.tags, record.tagsLocalized}) {
             for (const QString& tag : tags)
@@ -62,7 +67,8 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
         }
     }
     m_searchTexts.reserve(characters);
-    for (mod& record : mods()) {
+    m_searchTextEnds.reserve(records.size());
+    for (const mod& record : records) {
         for (const QString& text : {record.author, record.name}) {
             text::appendFolded(m_searchTexts, text);
             m_searchTexts += ' ';
@@ -74,7 +80,15 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
             }
         }
         m_searchTextEnds.push_back(m_searchTexts.size());
+    }
+    m_searchTexts.shrink_to_fit();
+}
 
+void LoadedIndex::fillTables()
+{
+    m_byId.reserve(mods().size());
+    m_byFolderName.reserve(mods().size());
+    for (mod& record : mods()) {
         if (insertFirst(m_byId, record.id, record) != &record && record.source == info().source)
             insertFirst(m_shadowedOwnById, record.id, record);
         for (const file& archive : std::as_const(record.files)) {
@@ -82,7 +96,6 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
                 insertFirst(m_byFolderName, lowerCase(archive.foldername), record);
         }
     }
-    m_searchTexts.shrink_to_fit();
 }
 
 mod* LoadedIndex::ownById(qint64 id) const

@@ -49,6 +49,9 @@ public:
     quint64 markedRevision = 0;
 
 private:
+    void foldSearchTexts();
+    void fillTables();
+
     QString m_address;
     repo_mods m_content;
     QHash<qint64, mod*> m_byId;
