@@ -142,8 +142,8 @@ qint64 bytesOfCompletion(const repo_mods& index)
 }
 
 /// Thousands of mods of an index have the same source, type, author, version or tags. Each record is given
-/// the first copy of such a text, and a list of tags that was seen before keeps its translation too, so
-/// that the index holds each only once.
+/// the first copy of such a text, and of a tag's translation, so that the index holds each only once. Lists
+/// of tags are not shared: few repeat, and looking them up took longer than reading them.
 class SharedTexts {
 public:
     void share(QString& text)
@@ -164,27 +164,19 @@ public:
 private:
     void shareAndTranslateTags(mod& record)
     {
-        if (const auto first = m_tagLists.constFind(record.tags); first != m_tagLists.constEnd()) {
-            record.tags = first.key();
-            record.tagsLocalized = first.value();
-            return;
-        }
-
         record.tagsLocalized.clear();
         record.tagsLocalized.reserve(record.tags.size());
         for (QString& tag : record.tags) {
-            share(tag);
             auto translated = m_translations.constFind(tag);
             if (translated == m_translations.constEnd())
                 translated = m_translations.insert(tag, locale::get("tags", tag));
+            tag = translated.key();
             record.tagsLocalized.append(*translated);
         }
-        m_tagLists.insert(record.tags, record.tagsLocalized);
     }
 
     QSet<QString> m_texts;
-    locale::Texts m_translations;
-    QHash<QStringList, QStringList> m_tagLists; ///< Their translations.
+    locale::Texts m_translations; ///< By the tag, whose first copy is the key.
 };
 
 /// Set while the records of an index are read. Each record gives up its copies of shared texts as soon as it
