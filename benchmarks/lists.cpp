@@ -100,16 +100,19 @@ int rebuildsForABurst(Tab tab, const QString& listName, const QString& fieldName
     return rebuilds;
 }
 
-double slowestSort(const QTableView* list)
+void clickTitle(const QTableView* list, int column)
 {
     const QHeaderView* header = list->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+}
+
+double slowestSort(const QTableView* list)
+{
     double slowest = 0;
-    for (int column = 0; column < header->count(); ++column) {
-        const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                           header->height() / 2);
-        const auto click = [&] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title); };
-        slowest = std::max(slowest, millisecondsToPaint(list, click));
-    }
+    for (int column = 0; column < list->horizontalHeader()->count(); ++column)
+        slowest = std::max(slowest, millisecondsToPaint(list, [&] { clickTitle(list, column); }));
     return slowest;
 }
 
@@ -136,6 +139,9 @@ Figures selectAndSort()
                     {"selectAll", millisecondsToPaint(list, selectAll)},
                     {"sortSelected", slowestSort(list)}};
     list->clearSelection();
+    // By names, the costliest order to keep, which then holds through every rebuild of the list.
+    clickTitle(list, 0);
+    figures["keystroke"] = slowestKeystroke(modsTab, "modList", "modFilterString");
     return figures;
 }
 

@@ -24,6 +24,7 @@ constexpr Row rows[] = {
     {"index of 50,000 mods : bare parse into Qt's tree", "index.load", "index.parse", 0.7},
     {"slowest keystroke, 5,000 mods", "typing.mods", nullptr, oneFrame},
     {"slowest keystroke, 50,000 entries", "typing.repository", nullptr, oneFrame},
+    {"slowest keystroke, 5,000 mods in a sorted column", "sorting.keystroke", nullptr, oneFrame},
     {"rebuilds for a burst of keys, either tab", "typing.burst", nullptr, 1, "rebuilds"},
     {"first load : a tenth of the data", "library.first", "library/tenth.first", tenTimesTheData},
     {"cached load : a tenth of the data", "library.cached", "library/tenth.cached", tenTimesTheData},
