@@ -156,8 +156,18 @@ public:
 
     void shareTexts(mod& record)
     {
-        for (QString* text : {&record.source, &record.type, &record.author, &record.version})
-            share(*text);
+        QString* const texts[] = {&record.source, &record.type, &record.author, &record.version};
+        for (std::size_t field = 0; field < std::size(texts); ++field) {
+            // Most records have the source and type of the one before, which is cheaper to compare than
+            // to look up.
+            QString& text = *texts[field];
+            if (text == m_previous[field]) {
+                text = m_previous[field];
+                continue;
+            }
+            share(text);
+            m_previous[field] = text;
+        }
         shareAndTranslateTags(record);
     }
 
@@ -176,6 +186,7 @@ private:
     }
 
     QSet<QString> m_texts;
+    QString m_previous[4]; ///< Of each field that `shareTexts` shares, as the record before had it.
     locale::Texts m_translations; ///< By the tag, whose first copy is the key.
 };
 
