@@ -269,7 +269,9 @@ private:
             fail("illegal value");
     }
 
-    void checkObject(ondemand::value value, int depth)
+    // The checks of each kind of value are inlined into `checkValue`: as calls of their own they made the
+    // check of a large index half as slow again.
+    [[gnu::always_inline]] void checkObject(ondemand::value value, int depth)
     {
         ondemand::object object;
         if (fail(value.get_object().get(object)))
@@ -285,7 +287,7 @@ private:
         }
     }
 
-    void checkArray(ondemand::value value, int depth)
+    [[gnu::always_inline]] void checkArray(ondemand::value value, int depth)
     {
         ondemand::array array;
         if (fail(value.get_array().get(array)))
@@ -301,7 +303,7 @@ private:
         }
     }
 
-    void checkString(ondemand::value value)
+    [[gnu::always_inline]] void checkString(ondemand::value value)
     {
         const std::string_view written = value.raw_json_token();
         std::string_view string;
