@@ -5,6 +5,7 @@
 #include "workbench.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -73,16 +74,45 @@ double slowestKeystroke(Tab tab, const QString& listName, const QString& fieldNa
     return slowest;
 }
 
-double slowestSort(const QTableView* list)
+/// Has a burst of keys wait in the queue together, as when they come faster than the list can follow, and
+/// counts the rebuilds that answer them.
+int rebuildsForABurst(Tab tab, const QString& listName, const QString& fieldName)
+{
+    showTab(tab);
+    const auto* list = control<QTableView>(listName);
+    auto* field = control<QLineEdit>(fieldName);
+    const QString burst = "old tram";
+
+    int rebuilds = 0;
+    const auto counting =
+        QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&rebuilds] { ++rebuilds; });
+    for (const QChar character : burst) {
+        const auto key = Qt::Key(character.toUpper().unicode());
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, {}, character));
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, {}, character));
+    }
+    Workbench::settle();
+    QObject::disconnect(counting);
+    require(field->text() == burst, "the field to take the burst");
+
+    field->clear();
+    Workbench::settle();
+    return rebuilds;
+}
+
+void clickTitle(const QTableView* list, int column)
 {
     const QHeaderView* header = list->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+}
+
+double slowestSort(const QTableView* list)
+{
     double slowest = 0;
-    for (int column = 0; column < header->count(); ++column) {
-        const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                           header->height() / 2);
-        const auto click = [&] { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title); };
-        slowest = std::max(slowest, millisecondsToPaint(list, click));
-    }
+    for (int column = 0; column < list->horizontalHeader()->count(); ++column)
+        slowest = std::max(slowest, millisecondsToPaint(list, [&] { clickTitle(list, column); }));
     return slowest;
 }
 
@@ -91,8 +121,11 @@ double slowestSort(const QTableView* list)
 Figures typeInBothTabs(Size size)
 {
     Workbench::get().use(size);
-    return {{"repository", slowestKeystroke(repositoryTab, "repoList", "repoFilterString")},
-            {"mods", slowestKeystroke(modsTab, "modList", "modFilterString")}};
+    Figures figures{{"repository", slowestKeystroke(repositoryTab, "repoList", "repoFilterString")},
+                    {"mods", slowestKeystroke(modsTab, "modList", "modFilterString")}};
+    figures["burst"] = std::max(rebuildsForABurst(repositoryTab, "repoList", "repoFilterString"),
+                                rebuildsForABurst(modsTab, "modList", "modFilterString"));
+    return figures;
 }
 
 Figures selectAndSort()
@@ -106,6 +139,9 @@ Figures selectAndSort()
                     {"selectAll", millisecondsToPaint(list, selectAll)},
                     {"sortSelected", slowestSort(list)}};
     list->clearSelection();
+    // By names, the costliest order to keep, which then holds through every rebuild of the list.
+    clickTitle(list, 0);
+    figures["keystroke"] = slowestKeystroke(modsTab, "modList", "modFilterString");
     return figures;
 }
 

@@ -15,14 +15,17 @@ struct Row {
     const char* unit = "ms";
 };
 
-constexpr double tenTimesTheData = 15;
+constexpr double tenTimesTheData = 10;
+constexpr double oneFrame = 16;
 
 constexpr Row rows[] = {
-    {"first load, 5,000 mods : bare Lua loop", "library.first", "library.lua", 2.5},
+    {"first load, 5,000 mods : bare Lua loop", "library.first", "library.lua", 1.3},
     {"cached load, 5,000 mods : bare Lua loop", "library.cached", "library.lua", 1},
-    {"index of 50,000 mods : bare JSON parse", "index.load", "index.parse", 2},
-    {"slowest keystroke, 5,000 mods", "typing.mods", nullptr, 100},
-    {"slowest keystroke, 50,000 entries", "typing.repository", nullptr, 100},
+    {"index of 50,000 mods : bare parse into Qt's tree", "index.load", "index.parse", 0.7},
+    {"slowest keystroke, 5,000 mods", "typing.mods", nullptr, oneFrame},
+    {"slowest keystroke, 50,000 entries", "typing.repository", nullptr, oneFrame},
+    {"slowest keystroke, 5,000 mods in a sorted column", "sorting.keystroke", nullptr, oneFrame},
+    {"rebuilds for a burst of keys, either tab", "typing.burst", nullptr, 1, "rebuilds"},
     {"first load : a tenth of the data", "library.first", "library/tenth.first", tenTimesTheData},
     {"cached load : a tenth of the data", "library.cached", "library/tenth.cached", tenTimesTheData},
     {"index : a tenth of the data", "index.load", "index/tenth.load", tenTimesTheData},
@@ -32,10 +35,10 @@ constexpr Row rows[] = {
     {"install of 2,000 files, 200 MB : 7z x", "install.install", "install.7z", 1.2},
     {"download of 1 GiB on loopback : curl", "download.download", "download.curl", 1.2},
     {"more memory during that download", "download.memory", nullptr, 20, "MB"},
-    {"memory with both lists full", "program.memory", nullptr, 300, "MB"},
+    {"memory with both lists full", "program.memory", nullptr, 150, "MB"},
+    {"peak memory on the way to full lists", "program.peak", nullptr, 170, "MB"},
     {"idle, of one core", "program.idle", nullptr, 1, "%"},
 
-    {"peak memory on the way to full lists", "program.peak", nullptr, 0, "MB"},
     {"longest stall of the window in a load", "library.stall"},
     {"select all of 5,000 mods", "sorting.selectAll"},
     {"sort 5,000 mods", "sorting.sort"},
@@ -45,10 +48,11 @@ constexpr Row rows[] = {
     {"tick all of 1,000 backups", "backups.tickAll"},
 };
 
-/// A later round may find memory ready that an earlier one had to ask for, so there the worst round counts.
-bool isMemory(const std::string& figure)
+/// A later round may find memory ready that an earlier one had to ask for, and a burst of keys is answered
+/// well only when it is in every round, so there the worst round counts.
+bool keepsWorst(const std::string& figure)
 {
-    return figure == "memory";
+    return figure == "memory" || figure == "peak" || figure == "burst";
 }
 
 QString amount(double value, int decimals, const char* unit)
@@ -99,7 +103,7 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs)
     for (const Run& run : runs) {
         for (const auto& [figure, counter] : run.counters) {
             double& kept = m_figures.try_emplace(name + '.' + figure, counter.value).first->second;
-            kept = isMemory(figure) ? std::max(kept, counter.value) : std::min(kept, counter.value);
+            kept = keepsWorst(figure) ? std::max(kept, counter.value) : std::min(kept, counter.value);
         }
     }
 }

@@ -144,6 +144,19 @@ std::optional<std::string_view> contentOf(const char* begin, const char* end)
     return std::nullopt;
 }
 
+/// The text between a string's quotes, straight from the document, when it has no escape; none when it has.
+/// The parser's own copy of each string and name would take as much memory again while an index is read.
+std::optional<std::string_view> plainContentOf(const char* afterQuote, const char* end)
+{
+    for (const char* at = afterQuote; at < end; ++at) {
+        if (*at == '"')
+            return std::string_view(afterQuote, at - afterQuote);
+        if (*at == '\\')
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 /// Whether the text between a string's quotes holds neither a control character nor an escape that JSON
 /// lacks.
 bool isSoundString(std::string_view content)
@@ -347,6 +360,8 @@ QString Reader::text()
     std::string_view string;
     if (!written.starts_with('"'))
         return {};
+    if (const auto plain = plainContentOf(written.data() + 1, written.data() + written.size()))
+        return fromUtf8(*plain);
     if (!m_value->get_string().get(string))
         return fromUtf8(string);
     // What the library refuses and JSON allows: half of a pair of code units.
@@ -359,7 +374,11 @@ std::string_view Reader::nameOf(simdjson::simdjson_result<ondemand::field>& memb
     // The library's own unescaping consumes the name as it is written.
     ondemand::raw_json_string written;
     std::string_view name;
-    if (member.key().get(written) || !member.unescaped_key().get(name))
+    if (member.key().get(written))
+        return name;
+    if (const auto plain = plainContentOf(written.raw(), textEnd))
+        return *plain;
+    if (!member.unescaped_key().get(name))
         return name;
     unescaped = unescape(contentOf(written.raw(), textEnd).value_or(std::string_view())).toStdString();
     return unescaped;

@@ -102,6 +102,52 @@ QString lowerAscii(QString text)
     return text;
 }
 
+void appendFolded(std::string& folded, QStringView text)
+{
+    constexpr char32_t lastOfOneByte = 0x7F;
+    constexpr char32_t lastOfTwoBytes = 0x7FF;
+    constexpr char32_t lastOfThreeBytes = 0xFFFF;
+    constexpr char32_t continuation = 0x80;
+    constexpr char32_t sixBits = 0x3F;
+    const auto append = [&folded](char32_t code) { folded.push_back(static_cast<char>(code)); };
+
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        char32_t code = text[index].unicode();
+        if (code <= lastOfOneByte) {
+            append(code >= u'A' && code <= u'Z' ? code + (u'a' - u'A') : code);
+            continue;
+        }
+        if (QChar::isSurrogate(code)) {
+            const bool isPair =
+                QChar::isHighSurrogate(code) && index + 1 < text.size() && text[index + 1].isLowSurrogate();
+            if (!isPair) {
+                append(u' ');
+                continue;
+            }
+            code = QChar::surrogateToUcs4(text[index].unicode(), text[index + 1].unicode());
+            ++index;
+        }
+
+        // A few fold into ASCII, such as the Kelvin sign.
+        code = QChar::toCaseFolded(code);
+        if (code <= lastOfOneByte) {
+            append(code);
+            continue;
+        }
+        if (code <= lastOfTwoBytes) {
+            append(0xC0 | code >> 6);
+        } else if (code <= lastOfThreeBytes) {
+            append(0xE0 | code >> 12);
+            append(continuation | (code >> 6 & sixBits));
+        } else {
+            append(0xF0 | code >> 18);
+            append(continuation | (code >> 12 & sixBits));
+            append(continuation | (code >> 6 & sixBits));
+        }
+        append(continuation | (code & sixBits));
+    }
+}
+
 QByteArray utf16LittleEndian(QStringView text)
 {
     QByteArray bytes(text.size() * qsizetype{sizeof(char16_t)}, Qt::Uninitialized);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <string_view>
 
 /// Numbers and names in texts. Nothing here depends on the system's locale.
@@ -32,6 +33,11 @@ bool isWebAddress(QStringView text);
 
 /// The text with A to Z lowered and every other character as it is.
 QString lowerAscii(QString text);
+
+/// Appends the text as Qt's comparisons without regard to case see it, as UTF-8: each character folded
+/// alone. A lone surrogate becomes a blank. A word without blanks and surrogates, folded so, is found in it
+/// exactly where `QString::contains` without regard to case finds the word in the text.
+void appendFolded(std::string& folded, QStringView text);
 
 QByteArray utf16LittleEndian(QStringView text);
 

@@ -3,6 +3,8 @@
 #include "foundation/module_debugger.h"
 #include "platform/faults.h"
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -71,6 +73,22 @@ bool start(std::function<void()> work)
         debugger::add("threads::start() - ERROR: ", error.what());
         return false;
     }
+}
+
+void runBeside(const std::function<void()>& aside, const std::function<void()>& here)
+{
+    Flag done;
+    if (!start([&] {
+            const auto tell = qScopeGuard([&] { done.set(); });
+            aside();
+        })) {
+        aside();
+        here();
+        return;
+    }
+    // `aside` refers to what lives here: it must have ended before this returns, also after a throw.
+    const auto waitForAside = qScopeGuard([&] { done.waitUntilSet(); });
+    here();
 }
 
 int running()

@@ -12,6 +12,10 @@ namespace qorda::threads {
 /// reported. False when the system has no thread left.
 bool start(std::function<void()> work);
 
+/// Runs `aside` on another of those threads while `here` runs on this one, and returns once both have ended.
+/// Where no thread can be had, both run here.
+void runBeside(const std::function<void()>& aside, const std::function<void()>& here);
+
 /// How many pieces of work that were started have not ended yet.
 int running();
 

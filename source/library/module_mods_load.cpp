@@ -10,6 +10,7 @@
 #include "library/lua/module_lua.h"
 #include "library/module_mods_cache.h"
 #include "library/module_mods_links.h"
+#include "platform/system.h"
 
 #include <QStringDecoder>
 
@@ -172,6 +173,8 @@ void doLoad(const Job& job)
     });
     windowMain::progressMod(windowMain::hideBar, locale::get("progress", "loaded"));
     windowMain::modListRebuild.post();
+    // What the scripts' states and the copies of the load took would stay with the allocator otherwise.
+    platform::releaseFreedMemory();
 }
 
 void loadInfo(const GameFolder& game, mod& record)

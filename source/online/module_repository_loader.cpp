@@ -10,6 +10,7 @@
 #include "library/module_mods_model.h"
 #include "online/module_repository_cache.h"
 #include "online/module_repository_thumbnails.h"
+#include "platform/system.h"
 #include "repository/module_repository_lookups.h"
 
 #include <QElapsedTimer>
@@ -89,6 +90,8 @@ public:
         if (!mods::libraryLoaded.waitUntilSet(m_stop))
             return;
         loadRepositoryList();
+        // The documents were freed, but the allocator would keep their pages for the rest of the run.
+        platform::releaseFreedMemory();
         unlessStopped([] {
             windowMain::repoListRebuild.post();
             windowMain::modListRebuild.post();

@@ -50,6 +50,10 @@ struct MemoryStatus {
 /// May be called from a fault hook.
 MemoryStatus memoryStatus() noexcept;
 
+/// Gives the system the memory that the process has freed and its allocator still keeps, such as what a large
+/// document took while it was read.
+void releaseFreedMemory();
+
 /// Ends the process at once with this exit code: no destructor, exit handler or clean-up of a library runs,
 /// on any thread. May be called from a fault hook.
 [[noreturn]] void endProcess(int code) noexcept;

@@ -4,6 +4,10 @@
 #include "foundation/files.h"
 #include "foundation/module_locale.h"
 #include "foundation/text.h"
+#include "foundation/threads.h"
+
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 
@@ -88,8 +92,12 @@ namespace {
 
 void putInFront(const QString& base, QString& address)
 {
-    if (!address.isEmpty() && !base.isEmpty())
-        address = base + address;
+    if (address.isEmpty() || base.isEmpty())
+        return;
+    // Of the exact size: appending would leave room to grow in each of thousands of addresses.
+    QString joined;
+    joined.reserve(base.size() + address.size());
+    address = joined.append(base).append(address);
 }
 
 QString defaultPage(const mod& record)
@@ -113,7 +121,7 @@ void completeAddresses(mod& record, const repo_mods& index)
         putInFront(index.file_base_url, archive.url);
 }
 
-/// The most that `completeAddresses` and `translateTags` add to the records: a longer copy of each address
+/// The most that `completeAddresses` and the translation of tags add to the records: a longer copy of each address
 /// that gets a base, and for each tag a place in a list and in the texts looked up.
 qint64 bytesOfCompletion(const repo_mods& index)
 {
@@ -133,20 +141,102 @@ qint64 bytesOfCompletion(const repo_mods& index)
     return bytes;
 }
 
-/// `known` saves looking the same few tags up for each of thousands of mods.
-void translateTags(mod& record, locale::Texts& known)
+/// Thousands of mods of an index have the same source, type, author, version or tags. Each record is given
+/// the first copy of such a text, and of a tag's translation, so that the index holds each only once. Lists
+/// of tags are not shared: few repeat, and looking them up took longer than reading them.
+class SharedTexts {
+public:
+    void share(QString& text)
+    {
+        if (const auto first = m_texts.constFind(text); first != m_texts.constEnd())
+            text = *first;
+        else
+            m_texts.insert(text);
+    }
+
+    void shareTexts(mod& record)
+    {
+        QString* const texts[] = {&record.source, &record.type, &record.author, &record.version};
+        for (std::size_t field = 0; field < std::size(texts); ++field) {
+            // Most records have the source and type of the one before, which is cheaper to compare than
+            // to look up.
+            QString& text = *texts[field];
+            if (text == m_previous[field]) {
+                text = m_previous[field];
+                continue;
+            }
+            share(text);
+            m_previous[field] = text;
+        }
+        shareAndTranslateTags(record);
+    }
+
+private:
+    void shareAndTranslateTags(mod& record)
+    {
+        record.tagsLocalized.clear();
+        record.tagsLocalized.reserve(record.tags.size());
+        for (QString& tag : record.tags) {
+            auto translated = m_translations.constFind(tag);
+            if (translated == m_translations.constEnd())
+                translated = m_translations.insert(tag, locale::get("tags", tag));
+            tag = translated.key();
+            record.tagsLocalized.append(*translated);
+        }
+    }
+
+    QSet<QString> m_texts;
+    QString m_previous[4]; ///< Of each field that `shareTexts` shares, as the record before had it.
+    locale::Texts m_translations; ///< By the tag, whose first copy is the key.
+};
+
+/// Set while the records of an index are read. Each record gives up its copies of shared texts as soon as it
+/// has been read, so that the next record's texts take their place instead of leaving holes among the texts
+/// that stay.
+thread_local SharedTexts* sharing = nullptr;
+
+/// Newest first, equal times in document order. The records are moved in place, along the cycles of the
+/// new order, since a second list of them would take as much memory again.
+void sortNewestFirst(QList<mod>& mods)
 {
-    record.tagsLocalized.clear();
-    record.tagsLocalized.reserve(record.tags.size());
-    for (const QString& tag : std::as_const(record.tags)) {
-        auto found = known.constFind(tag);
-        if (found == known.constEnd())
-            found = known.insert(tag, locale::get("tags", tag));
-        record.tagsLocalized.append(*found);
+    // By time and then position, so that a fast sort keeps equal times in order, and without a look into
+    // the records for each comparison.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(mods.size());
+    for (qsizetype position = 0; const mod& record : std::as_const(mods))
+        order.emplace_back(record.timechanged, position++);
+    const auto isBefore = [](const auto& one, const auto& other) {
+        return one.first != other.first ? one.first > other.first : one.second < other.second;
+    };
+    if (std::ranges::is_sorted(order, isBefore))
+        return;
+    std::ranges::sort(order, isBefore);
+
+    // The record that belongs at `at` is at `order[at]`; a place that has its record says so itself.
+    for (qsizetype start = 0; start < std::ssize(order); ++start) {
+        if (order[start].second == start)
+            continue;
+        mod first = std::move(mods[start]);
+        qsizetype at = start;
+        for (qsizetype from = order[at].second; from != start; from = order[at].second) {
+            mods[at] = std::move(mods[from]);
+            order[at].second = at;
+            at = from;
+        }
+        mods[at] = std::move(first);
+        order[at].second = at;
     }
 }
 
 } // namespace
+
+/// Found for each element while the list of an index's mods is read.
+void read(json::Reader& reader, mod& record)
+{
+    json::read<mod>(reader, record);
+    if (sharing)
+        sharing->shareTexts(record);
+}
 
 downloadRequest downloadRequest::fromLink(const QString& link)
 {
@@ -173,23 +263,31 @@ std::optional<repo_mods> readModIndex(const json::Document& document, qint64& me
 {
     const qint64 whileReading = json::heapWhileReading(std::ssize(document.text));
     qint64 recordBytes = 0;
-    auto index = json::to<repo_mods>(document, memoryLeft - whileReading, recordBytes);
+    auto index = [&] {
+        SharedTexts shared;
+        sharing = &shared;
+        const auto stopSharing = qScopeGuard([] { sharing = nullptr; });
+        return json::to<repo_mods>(document, memoryLeft - whileReading, recordBytes);
+    }();
     if (!index)
         return std::nullopt;
-    // The sort borrows room for half of the records while the text is still there.
+    // The sort borrows a time and a place for each record while the text is still there.
     const qint64 allBytes = recordBytes + bytesOfCompletion(*index);
-    const qint64 sortBytes = json::heapCost((index->mods.size() + 1) / 2 * qint64{sizeof(mod)});
+    const qint64 sortBytes = json::heapCost(index->mods.size() * qint64{sizeof(std::pair<qint64, qsizetype>)});
     if (allBytes + sortBytes + std::ssize(document.text) > memoryLeft)
         return std::nullopt;
     memoryLeft -= allBytes;
 
-    std::ranges::stable_sort(index->mods, std::greater(), &mod::timechanged);
+    sortNewestFirst(index->mods);
 
-    locale::Texts knownTags;
-    for (mod& record : index->mods) {
-        completeAddresses(record, *index);
-        translateTags(record, knownTags);
-    }
+    // Each record on its own: half of them on another thread.
+    mod* const records = index->mods.data();
+    const qsizetype half = index->mods.size() / 2;
+    const auto complete = [&](qsizetype from, qsizetype to) {
+        for (qsizetype position = from; position < to; ++position)
+            completeAddresses(records[position], *index);
+    };
+    threads::runBeside([&] { complete(0, half); }, [&] { complete(half, index->mods.size()); });
     return index;
 }
 

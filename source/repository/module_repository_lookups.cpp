@@ -1,6 +1,8 @@
 #include "repository/module_repository_lookups.h"
 
 #include "foundation/module_debugger.h"
+#include "foundation/text.h"
+#include "foundation/threads.h"
 
 #include <algorithm>
 
@@ -8,6 +10,7 @@ namespace qorda::repository {
 namespace {
 
 std::vector<IndexRef> repoMods;
+quint64 revision = 1;
 
 ModRef firstMatch(const auto& search)
 {
@@ -36,10 +39,52 @@ mod* insertFirst(QHash<Key, mod*>& table, const Key& key, mod& record)
     return entry;
 }
 
+/// Most folder names are in lower case already; those share their text with the record.
+QString lowerCase(const QString& text)
+{
+    return text.isLower() ? text : text.toLower();
+}
+
 } // namespace
 
 LoadedIndex::LoadedIndex(QString address, repo_mods content)
     : m_address(std::move(address)), m_content(std::move(content))
+{
+    // Both only read the records, and each fills members of its own.
+    threads::runBeside([this] { foldSearchTexts(); }, [this] { fillTables(); });
+}
+
+void LoadedIndex::foldSearchTexts()
+{
+    const QList<mod>& records = m_content.mods;
+    // Nearly every character folds into one byte; growing by doubling would copy the texts again and again.
+    qsizetype characters = 0;
+    for (const mod& record : records) {
+        characters += record.author.size() + record.name.size() + 2;
+        for (const QStringList& tags : {record.tags, record.tagsLocalized}) {
+            for (const QString& tag : tags)
+                characters += tag.size() + 1;
+        }
+    }
+    m_searchTexts.reserve(characters);
+    m_searchTextEnds.reserve(records.size());
+    for (const mod& record : records) {
+        for (const QString& text : {record.author, record.name}) {
+            text::appendFolded(m_searchTexts, text);
+            m_searchTexts += ' ';
+        }
+        for (const QStringList& tags : {record.tags, record.tagsLocalized}) {
+            for (const QString& tag : tags) {
+                text::appendFolded(m_searchTexts, tag);
+                m_searchTexts += ' ';
+            }
+        }
+        m_searchTextEnds.push_back(m_searchTexts.size());
+    }
+    m_searchTexts.shrink_to_fit();
+}
+
+void LoadedIndex::fillTables()
 {
     m_byId.reserve(mods().size());
     m_byFolderName.reserve(mods().size());
@@ -48,7 +93,7 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
             insertFirst(m_shadowedOwnById, record.id, record);
         for (const file& archive : std::as_const(record.files)) {
             if (!archive.foldername.isEmpty())
-                insertFirst(m_byFolderName, archive.foldername.toLower(), record);
+                insertFirst(m_byFolderName, lowerCase(archive.foldername), record);
         }
     }
 }
@@ -59,6 +104,12 @@ mod* LoadedIndex::ownById(qint64 id) const
     return first && first->source == info().source ? first : m_shadowedOwnById.value(id);
 }
 
+std::string_view LoadedIndex::searchText(qsizetype position) const
+{
+    const std::size_t start = position == 0 ? 0 : m_searchTextEnds.at(position - 1);
+    return std::string_view(m_searchTexts).substr(start, m_searchTextEnds.at(position) - start);
+}
+
 void publishIndex(IndexRef index)
 {
     const std::scoped_lock lock(repoMutex);
@@ -67,12 +118,20 @@ void publishIndex(IndexRef index)
         repoMods.push_back(std::move(index));
     else
         *earlier = std::move(index);
+    ++revision;
 }
 
 void clearIndexes()
 {
     const std::scoped_lock lock(repoMutex);
     repoMods.clear();
+    ++revision;
+}
+
+quint64 indexesRevision()
+{
+    const std::scoped_lock lock(repoMutex);
+    return revision;
 }
 
 std::vector<IndexRef> loadedIndexes()

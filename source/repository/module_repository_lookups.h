@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 /// The loaded mod indexes and the searches in them, for any thread. A search gives the first match: indexes
@@ -39,17 +40,26 @@ public:
     /// Only among the mods whose own source is that of the index.
     mod* ownById(qint64 id) const;
     mod* byFolderName(const QString& lowerCaseName) const { return m_byFolderName.value(lowerCaseName); }
+    /// What a search of the list looks at in the mod at that position: its author, name, tags and translated
+    /// tags, folded for a comparison without regard to case (`text::appendFolded`), with blanks between.
+    std::string_view searchText(qsizetype position) const;
 
     /// The revision of the mod model that the `installed` marks stand for; 0 for none. Guarded by
     /// `repoMutex`.
     quint64 markedRevision = 0;
 
 private:
+    void foldSearchTexts();
+    void fillTables();
+
     QString m_address;
     repo_mods m_content;
     QHash<qint64, mod*> m_byId;
     QHash<qint64, mod*> m_shadowedOwnById; ///< Own mods behind a newer, foreign one with the same id.
     QHash<QString, mod*> m_byFolderName;
+    /// Of all mods in one piece, which a search reads many times sooner than the records' own texts.
+    std::string m_searchTexts;
+    std::vector<std::size_t> m_searchTextEnds;
 };
 
 using IndexRef = std::shared_ptr<LoadedIndex>;
@@ -58,6 +68,8 @@ using IndexRef = std::shared_ptr<LoadedIndex>;
 void publishIndex(IndexRef index);
 void clearIndexes();
 std::vector<IndexRef> loadedIndexes();
+/// Grows whenever an index is published or they are cleared.
+quint64 indexesRevision();
 
 /// By the source key of the index.
 ModRef getMod(const QString& source, qint64 id);

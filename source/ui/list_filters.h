@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 /// Which mods the two lists show, and in what order.
@@ -18,10 +19,23 @@ public:
     explicit SearchWords(const QString& text);
 
     bool match(const mods::mod& record) const;
-    bool match(const repository::mod& entry) const;
+    /// `searchText` is the record's own (`mods::ListableMods`).
+    bool match(const mods::mod& record, std::string_view searchText) const;
+    /// `searchText` is that of the entry in its index.
+    bool match(const repository::mod& entry, std::string_view searchText) const;
 
 private:
-    QStringList m_words;
+    /// A word, and its letters as a case-insensitive comparison sees them.
+    struct Word {
+        QString text;
+        QString folded;
+        std::string foldedUtf8;
+        bool isFolded = false; ///< False when the folded forms cannot stand for the word.
+
+        bool isIn(const QString& text) const;
+    };
+
+    QList<Word> m_words;
 };
 
 namespace mods {
@@ -33,8 +47,28 @@ struct Filter {
     std::optional<Origin> origin;
 };
 
-/// By name. DLCs are never listed.
-std::vector<mod> listedMods(const Filter& filter);
+/// The mods that the list can show, by name, with what a search looks at in each. DLCs are never listed.
+class ListableMods {
+public:
+    ListableMods() = default;
+    explicit ListableMods(QList<mod> records);
+
+    qsizetype size() const { return std::ssize(m_mods); }
+    const mod& at(qsizetype position) const { return m_mods.at(position); }
+
+    /// The positions of those that pass, in the order of the list.
+    std::vector<qsizetype> passing(const Filter& filter) const;
+
+    /// Keeps of each mod only what `passing` looks at. The rest, such as descriptions and settings, would
+    /// otherwise stay alive here after the library has moved on, and be freed with the list.
+    void keepOnlyWhatFiltersRead();
+
+private:
+    std::vector<mod> m_mods;
+    /// Name, author names and tags of each, folded and with blanks between them.
+    std::string m_searchTexts;
+    std::vector<std::size_t> m_searchTextEnds;
+};
 
 } // namespace mods
 

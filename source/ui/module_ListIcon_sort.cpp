@@ -63,7 +63,11 @@ QString replaceUmlauts(QString text, UmlautMode mode)
 
 QString textSortKey(const QString& text, ListFlags flags, UmlautMode mode)
 {
-    return folded(replaceUmlauts(text, mode), flags);
+    // Most texts have none of them, and one look for all saves one for each.
+    constexpr char16_t firstUmlaut = u'Ä';
+    const bool mayHaveUmlauts =
+        std::ranges::any_of(text, [](QChar unit) { return unit.unicode() >= firstUmlaut; });
+    return folded(mayHaveUmlauts ? replaceUmlauts(text, mode) : text, flags);
 }
 
 std::vector<int> sortedOrder(const std::vector<rowItem>& rows, int column, ListFlags flags,

@@ -7,6 +7,7 @@
 #include "foundation/module_settings.h"
 #include "foundation/window_requests.h"
 #include "library/module_mods_links.h"
+#include "repository/module_repository_lookups.h"
 #include "ui/list_filters.h"
 #include "ui/module_ListIcon.h"
 #include "ui/module_windowMain_mods.h"
@@ -34,17 +35,30 @@ Controls controls;
 /// By the mod's folder; a null image for a mod without a preview that decodes.
 QHash<QString, QImage> previews;
 
-/// Makes the rows of one rebuild, reading the settings and texts that they share only once.
+/// What the rows show besides their mods, which the settings and the language decide.
+struct Looks {
+    QString optionsMark = locale::get("main", "mod_options");
+    UpdateRule updateRule = mods::updateRule();
+    QColor hidden = settings::getColour("mod_hidden");
+    QColor updateAvailable = settings::getColour("mod_update_available");
+    QColor upToDate = settings::getColour("mod_up_to_date");
+    QColor luaError = settings::getColour("mod_lua_error");
+
+    bool operator==(const Looks&) const = default;
+};
+
 class RowMaker {
 public:
+    explicit RowMaker(Looks looks) : m_looks(std::move(looks)) {}
+
     ListIcon::rowItem operator()(const mod& record) const
     {
         return {.cells = {record.name, getAuthorsString(record), getTagsString(record), record.version,
-                          record.settings.isEmpty() ? QString() : m_optionsMark},
+                          record.settings.isEmpty() ? QString() : m_looks.optionsMark},
                 .image = icon(record),
                 .data = record.vlm_id,
                 .textColour = textColour(record),
-                .background = record.aux.luaParseError ? m_luaError : QColor()};
+                .background = record.aux.luaParseError ? m_looks.luaError : QColor()};
     }
 
 private:
@@ -59,20 +73,44 @@ private:
     {
         // Steam keeps workshop items up to date itself.
         if (const auto entry = getRepoMod(record); entry && originOf(record.vlm_id) != Origin::workshop)
-            return isUpdateAvailable(record, entry, m_updateRule) ? m_updateAvailable : m_upToDate;
-        return record.aux.hidden ? m_hidden : QColor();
+            return isUpdateAvailable(record, entry, m_looks.updateRule) ? m_looks.updateAvailable
+                                                                        : m_looks.upToDate;
+        return record.aux.hidden ? m_looks.hidden : QColor();
     }
 
-    QString m_optionsMark = locale::get("main", "mod_options");
-    UpdateRule m_updateRule = updateRule();
-    QColor m_hidden = settings::getColour("mod_hidden");
-    QColor m_updateAvailable = settings::getColour("mod_update_available");
-    QColor m_upToDate = settings::getColour("mod_up_to_date");
-    QColor m_luaError = settings::getColour("mod_lua_error");
+    Looks m_looks;
     QIcon m_workshopIcon = widgets::icon("icon_workshop");
     QIcon m_officialIcon = widgets::icon("icon_mod_official");
     QIcon m_modIcon = widgets::icon("icon_mod");
 };
+
+/// The rows of every mod that the list can show. They are made again only when the model, the repositories
+/// or the looks have changed, so that a keystroke only picks rows.
+struct Rows {
+    quint64 modelRevision = 0;
+    quint64 indexesRevision = 0;
+    Looks looks;
+    ListableMods mods;
+    std::vector<ListIcon::rowItem> rows; ///< Of `mods`, position by position.
+};
+
+std::optional<Rows> madeRows;
+
+const Rows& currentRows()
+{
+    Rows now{.modelRevision = modelRevision(), .indexesRevision = repository::indexesRevision()};
+    if (madeRows && madeRows->modelRevision == now.modelRevision &&
+        madeRows->indexesRevision == now.indexesRevision && madeRows->looks == now.looks)
+        return *madeRows;
+
+    now.mods = ListableMods(allMods());
+    const RowMaker makeRow(now.looks);
+    now.rows.reserve(now.mods.size());
+    for (qsizetype position = 0; position < now.mods.size(); ++position)
+        now.rows.push_back(makeRow(now.mods.at(position)));
+    now.mods.keepOnlyWhatFiltersRead();
+    return madeRows.emplace(std::move(now));
+}
 
 Filter readFilter()
 {
@@ -83,11 +121,13 @@ Filter readFilter()
 void rebuild()
 {
     const QString selectedKey = ListIcon::selectedData(controls.list).value(0);
-    const std::vector<mod> listed = listedMods(readFilter());
+    const Rows& all = currentRows();
+    const std::vector<qsizetype> listed = all.mods.passing(readFilter());
 
     std::vector<ListIcon::rowItem> rows;
     rows.reserve(listed.size());
-    std::ranges::transform(listed, std::back_inserter(rows), RowMaker());
+    for (const qsizetype position : listed)
+        rows.push_back(all.rows[position]);
 
     windowMain::setBusy(true);
     ListIcon::setItems(controls.list, std::move(rows));

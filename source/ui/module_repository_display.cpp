@@ -153,7 +153,8 @@ void registerFilterGadgets(QLineEdit* search, QComboBox* type, QComboBox* source
     for (int number = 0; const auto& choice : installedFilters)
         installed->addItem(locale::get("repository", choice.first), number++);
 
-    QObject::connect(search, &QLineEdit::textChanged, search, displayMods);
+    // Keys typed faster than the list can follow are answered by one rebuild, for the last of them.
+    QObject::connect(search, &QLineEdit::textChanged, search, [] { windowMain::repoListRebuild.post(); });
     for (QComboBox* box : {type, source, installed})
         QObject::connect(box, &QComboBox::currentIndexChanged, box, displayMods);
 }

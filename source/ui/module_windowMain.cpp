@@ -21,6 +21,8 @@
 #include "ui/program_control.h"
 
 #include <QEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTimer>
@@ -78,16 +80,29 @@ void dropFiles(const QMimeData& dropped)
     }
 }
 
+/// A load reports progress for each of thousands of mods, and a search of the whole window for the bar and
+/// its text each time would keep the window from painting.
+template <class Control>
+Control* progressControl(QPointer<Control>& kept, const QString& name)
+{
+    if (!kept)
+        kept = control<Control>(name);
+    return kept;
+}
+
 void applyProgress(const progressRequest& request)
 {
-    const QString row = request.row == ProgressRow::mod ? "progressMod" : "progressRepo";
+    static QPointer<QProgressBar> bars[2];
+    static QPointer<QLabel> texts[2];
+    const bool isMod = request.row == ProgressRow::mod;
+    const QString row = isMod ? "progressMod" : "progressRepo";
     if (request.value != keepBar) {
-        auto* bar = control<QProgressBar>(row + "Bar");
+        auto* bar = progressControl(bars[isMod], row + "Bar");
         bar->setValue(std::max(request.value, 0));
         bar->setVisible(request.value != hideBar);
     }
     if (request.text != keepText)
-        control<QLabel>(row + "Text")->setText(request.text);
+        progressControl(texts[isMod], row + "Text")->setText(request.text);
 }
 
 void showTitleAndVersion()

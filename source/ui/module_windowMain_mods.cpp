@@ -4,6 +4,7 @@
 #include "foundation/module_images.h"
 #include "foundation/module_locale.h"
 #include "foundation/shell.h"
+#include "foundation/window_requests.h"
 #include "library/module_mods_links.h"
 #include "library/module_mods_queue.h"
 #include "ui/dialogs.h"
@@ -230,7 +231,8 @@ void connectFilters()
                                   control<QCheckBox>("modFilterVanilla"),
                                   control<QComboBox>("modFilterFolder")};
     mods::registerControls(controls);
-    QObject::connect(controls.search, &QLineEdit::textChanged, window, mods::displayMods);
+    // Keys typed faster than the list can follow are answered by one rebuild, for the last of them.
+    QObject::connect(controls.search, &QLineEdit::textChanged, window, [] { modListRebuild.post(); });
     QObject::connect(controls.hidden, &QCheckBox::toggled, window, mods::displayMods);
     QObject::connect(controls.vanilla, &QCheckBox::toggled, window, mods::displayMods);
     QObject::connect(controls.folder, &QComboBox::currentIndexChanged, window, mods::displayMods);

@@ -33,6 +33,25 @@ TEST_F(Repository, CompletesTheAddressesAndTagsOfAnIndex)
     EXPECT_THAT(mods[0].tagsLocalized, ElementsAre("Steamer", "Monorail"));
 }
 
+TEST_F(Repository, OrdersAnIndexNewestFirstAndTranslatesEachListOfTags)
+{
+    publishIndex("index", R"({"mods": [
+        {"name": "a", "timechanged": 2, "tags": ["steam"]}, {"name": "b", "timechanged": 5},
+        {"name": "c", "timechanged": 2, "tags": ["steam", "Monorail"]}, {"name": "d", "timechanged": 9},
+        {"name": "e", "timechanged": 5, "tags": ["steam"]}, {"name": "f", "timechanged": 1},
+        {"name": "g", "timechanged": 9, "tags": ["steam", "Monorail"]}, {"name": "h", "timechanged": 2}]})");
+
+    QStringList order;
+    QStringList translations;
+    for (const repository::mod& record : repository::loadedIndexes().at(0)->mods()) {
+        order.append(record.name);
+        translations.append(record.tagsLocalized.join(u'+'));
+    }
+    EXPECT_THAT(order, ElementsAre("d", "g", "b", "e", "a", "c", "h", "f"));
+    EXPECT_THAT(translations,
+                ElementsAre("", "Steamer+Monorail", "", "Steamer", "Steamer", "Steamer+Monorail", "", ""));
+}
+
 TEST_F(Repository, LoadsAnIndexWithNumbersBeyondADoublesRangeAsTheNearestThatItsFieldsHold)
 {
     publishIndex("index", R"({"repo_info": {"source": "doduze"}, "mods": [

@@ -4,6 +4,7 @@
 #include "ui/fixture.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTableView>
 
 namespace qorda::test {
@@ -51,6 +52,16 @@ TEST_F(ModsTab, FiltersByWordsFolderAndKind)
     window.click("modFilterVanilla");
     EXPECT_THAT(modList().column(), Contains("No Costs"));
     EXPECT_THAT(modList().column(), Not(Contains("Desert Lines")));
+}
+
+TEST_F(ModsTab, FollowsABurstOfKeysWithOneRebuildForTheLast)
+{
+    start();
+    const QSignalSpy rebuilds(window.get<QAbstractItemView>("modList").model(),
+                              &QAbstractItemModel::modelReset);
+    window.typeAhead("modFilterString", "okoro tu");
+    EXPECT_EQ(rebuilds.count(), 1);
+    EXPECT_THAT(modList().column(), ElementsAre("Timetable Tuner"));
 }
 
 TEST_F(ModsTab, ShowsEachModsStateAlsoAfterASort)

@@ -248,6 +248,17 @@ void Window::type(const QString& text) const
     settle();
 }
 
+void Window::typeAhead(const QString& name, const QString& text) const
+{
+    QWidget& field = get(name);
+    for (const QChar character : text) {
+        const auto key = Qt::Key(character.toUpper().unicode());
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, key, {}, character));
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, key, {}, character));
+    }
+    settle();
+}
+
 void Window::press(Qt::Key key, Qt::KeyboardModifiers modifiers) const
 {
     activate(*(*this)->window());

@@ -86,6 +86,8 @@ public:
     void type(const QString& name, const QString& text) const;
     /// Types into the control that has the focus.
     void type(const QString& text) const;
+    /// Types into a control faster than it can follow: every key waits in the queue before the first is read.
+    void typeAhead(const QString& name, const QString& text) const;
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const;
     void choose(const QString& comboBox, const QString& entry) const;
     void showTab(const QString& title) const;

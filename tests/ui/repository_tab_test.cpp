@@ -4,6 +4,8 @@
 #include "support/web_server.h"
 #include "ui/fixture.h"
 
+#include <QSignalSpy>
+
 namespace qorda::test {
 namespace {
 
@@ -36,6 +38,16 @@ protected:
 
     WebServer server;
 };
+
+TEST_F(RepositoryTab, FollowsABurstOfKeysWithOneRebuildForTheLast)
+{
+    startOnTab();
+    const QSignalSpy rebuilds(window.get<QAbstractItemView>("repoList").model(),
+                              &QAbstractItemModel::modelReset);
+    window.typeAhead("repoFilterString", "marlow script");
+    EXPECT_EQ(rebuilds.count(), 1);
+    EXPECT_THAT(repoList().column(), ElementsAre("Timetable Tuner"));
+}
 
 TEST_F(RepositoryTab, ListsNewestFirstAndFilters)
 {

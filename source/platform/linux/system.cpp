@@ -5,6 +5,7 @@
 #include "platform/text.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -128,6 +129,11 @@ std::chrono::nanoseconds threadProcessorTime()
     timespec time{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+void releaseFreedMemory()
+{
+    ::malloc_trim(0);
 }
 
 MemoryStatus memoryStatus() noexcept

@@ -5,6 +5,7 @@
 #include "platform/windows/win32.h"
 
 #include <lmcons.h>
+#include <malloc.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -164,6 +165,11 @@ std::chrono::nanoseconds threadProcessorTime()
     ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
     constexpr std::chrono::nanoseconds tick(100);
     return (std::bit_cast<std::int64_t>(kernel) + std::bit_cast<std::int64_t>(user)) * tick;
+}
+
+void releaseFreedMemory()
+{
+    ::_heapmin();
 }
 
 void endProcess(int code) noexcept
