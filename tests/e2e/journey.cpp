@@ -52,7 +52,7 @@ void Journey::installSample(sample::GamePath gamePath)
 
 Program& Journey::launch(const QStringList& arguments, const QString& folder)
 {
-    return desktop->start(QStringList(executable) + arguments, folder);
+    return desktop->start(runner + QStringList(executable) + arguments, folder);
 }
 
 Program& Journey::start(const QStringList& arguments, const QString& folder)
