@@ -17,6 +17,8 @@ lint_packages=(clang-format clang-tidy)
 packaging_packages=(dpkg-dev file)
 image_packages=(librsvg2-bin imagemagick)
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# Besides the Linux build's, for the libraries that scripts/build-windows builds from Debian's sources.
+windows_build_packages=(dpkg-dev patch xz-utils make perl qt6-base-dev-tools)
 
 # install_missing <package>...
 install_missing() {

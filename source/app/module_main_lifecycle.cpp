@@ -10,11 +10,14 @@
 #include "foundation/module_locale.h"
 #include "foundation/module_misc.h"
 #include "foundation/module_settings.h"
+#include "foundation/threads.h"
+#include "foundation/window_requests.h"
 #include "library/module_mods_cache.h"
 #include "library/module_mods_install.h"
 #include "library/module_mods_queue.h"
 #include "online/module_windowMain_links.h"
 #include "platform/faults.h"
+#include "platform/session.h"
 #include "ui/dialogs.h"
 #include "ui/module_windowMain.h"
 #include "ui/module_windowSettings.h"
@@ -47,6 +50,22 @@ void endWithTheDisplay()
     thread_local const QScopeGuard onExit([] {
         mods::saveList();
         program::end(program::Outcome::failure);
+    });
+}
+
+/// A logout, a closed terminal or Ctrl+C end the program as closing its window does. Windows tells of the end
+/// of a session through the windows, and ends the process before the loop returns.
+void endWhenAsked()
+{
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, exit);
+    if (!platform::catchEndRequests()) {
+        debugger::add("main::endWhenAsked() - ERROR: the requests to end cannot be caught");
+        return;
+    }
+    threads::start([] {
+        platform::waitForEndRequest();
+        debugger::add("main::endWhenAsked() - asked to end");
+        windowThread::post(exit);
     });
 }
 
@@ -107,8 +126,8 @@ void openWindows()
 
 [[noreturn]] void loop()
 {
+    // Only the desktop ends the loop, when the session ends, and `endWhenAsked` takes it from there.
     QApplication::exec();
-    // Only the desktop ends the loop, when the session ends.
     exit();
 }
 
@@ -141,6 +160,7 @@ void init(const QStringList& arguments)
         mods::load();
     }
     releaseHeldArchives();
+    endWhenAsked();
 
     debugger::add("init() -  complete");
     loop();

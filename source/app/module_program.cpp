@@ -8,6 +8,7 @@
 #include "foundation/module_debugger.h"
 #include "foundation/module_locale.h"
 #include "foundation/module_main.h"
+#include "library/module_archive.h"
 #include "online/module_repository_loader.h"
 #include "platform/system.h"
 #include "ui/module_modInformation.h"
@@ -57,8 +58,7 @@ void prepareModules()
         debugger::add("repository::init() - ERROR initializing network");
         end(Outcome::failure);
     }
-    // A copy of 7-Zip that the player puts here is preferred to the system's.
-    QDir().mkdir("7z");
+    archive::writeBuiltInCopy();
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <future>
 #include <list>
 #include <memory>
+#include <mutex>
 
 namespace qorda::instance {
 namespace {
@@ -28,6 +30,8 @@ constexpr std::size_t mostClients = 64;
 quint16 serverPort = 0;
 std::stop_source stopSource;
 std::future<void> serverEnded;
+/// Set before the server thread starts, and only read after that.
+OwnerLookup ownerLookup = platform::ownerOfFarEnd;
 
 struct Client {
     std::unique_ptr<QTcpSocket> socket;
@@ -40,6 +44,24 @@ bool connectToServer(QTcpSocket& socket)
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(QHostAddress::LocalHost, serverPort);
     return socket.waitForConnected(sendTimeoutMs);
+}
+
+platform::SocketEnd endOf(const QHostAddress& address, quint16 port)
+{
+    // An IPv4 address comes mapped, as the platform holds it.
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    platform::SocketEnd end{.port = port};
+    std::copy(std::begin(bytes.c), std::end(bytes.c), end.address.begin());
+    return end;
+}
+
+/// Whether the other end of the connection is a socket of this process's account. Another user's program
+/// must neither hand us arguments nor be handed ours, such as the player's links.
+bool isOurs(const QTcpSocket& socket)
+{
+    const auto owner = ownerLookup(endOf(socket.localAddress(), socket.localPort()),
+                                   endOf(socket.peerAddress(), socket.peerPort()));
+    return owner && !owner->empty() && *owner == platform::currentAccount();
 }
 
 /// Takes what has arrived, without waiting. True when there is nothing more to expect from the client.
@@ -58,6 +80,15 @@ bool serve(Client& client, const Callback& callback)
     return closed;
 }
 
+/// Once a run: another account can connect as often as it likes.
+void refuse()
+{
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        debugger::add("instance::serverThread() - WARNING: refused a connection of another user");
+    });
+}
+
 /// Ends the server's wait with a connection that says nothing.
 void wakeServer()
 {
@@ -74,8 +105,13 @@ void serverThread(QTcpServer& server, const Callback& callback, const std::stop_
     while (!stop.stop_requested()) {
         server.waitForNewConnection(clients.empty() ? idlePollMs : busyPollMs);
         while (QTcpSocket* socket = server.nextPendingConnection()) {
-            socket->setReadBufferSize(longestMessage);
-            clients.push_back({std::unique_ptr<QTcpSocket>(socket)});
+            std::unique_ptr<QTcpSocket> client(socket);
+            if (!isOurs(*client)) {
+                refuse();
+                continue;
+            }
+            client->setReadBufferSize(longestMessage);
+            clients.push_back({std::move(client)});
         }
         clients.remove_if([&](Client& client) { return serve(client, callback); });
         while (clients.size() > mostClients)
@@ -118,13 +154,25 @@ bool sendString(const QString& text)
     QTcpSocket socket;
     if (!connectToServer(socket))
         return false;
+    if (!isOurs(socket)) {
+        debugger::add("instance::sendString() - WARNING: the port is another user's");
+        return false;
+    }
 
     socket.write(text.toUtf8());
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(sendTimeoutMs))
             return false;
     }
+    // The server looks at whose the socket is, so it is held until the server has read to the end.
+    if (platform::finishSending(socket.socketDescriptor()))
+        socket.waitForDisconnected(sendTimeoutMs);
     return true;
+}
+
+void setOwnerLookup(OwnerLookup lookup)
+{
+    ownerLookup = std::move(lookup);
 }
 
 void stop()

@@ -6,6 +6,8 @@
 #include "foundation/text.h"
 #include "platform/system.h"
 
+#include <QFileInfo>
+
 #include <mutex>
 
 namespace qorda::settings {
@@ -51,6 +53,12 @@ void setFilename(const QString& name)
 {
     const std::scoped_lock lock(settingsMutex);
     fileName = name;
+}
+
+QString filename()
+{
+    const std::scoped_lock lock(settingsMutex);
+    return QFileInfo(fileName).absoluteFilePath();
 }
 
 QString getString(const QString& group, const QString& key)

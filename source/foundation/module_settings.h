@@ -8,6 +8,8 @@
 namespace qorda::settings {
 
 void setFilename(const QString& name);
+/// The file as the player finds it.
+QString filename();
 
 QString getString(const QString& group, const QString& key);
 qint64 getInteger(const QString& group, const QString& key);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -94,7 +95,13 @@ backupInfo completed(const QString& folder, backupInfo info)
     return info;
 }
 
-backupInfo readAndComplete(const QString& folder, const QString& fileName)
+/// A zip of the folder, and whether its own description says which mod it holds.
+struct Backup {
+    backupInfo info;
+    bool describesMod = false;
+};
+
+Backup readAndComplete(const QString& folder, const QString& fileName)
 {
     const auto description = json::parseFile(descriptionOf(folder + fileName)).root;
     const backupInfo stored = description ? json::to<backupInfo>(*description) : backupInfo();
@@ -104,7 +111,22 @@ backupInfo readAndComplete(const QString& folder, const QString& fileName)
     info = completed(folder, info);
     if (info != stored)
         describe(folder, info);
-    return info;
+    const bool describesMod = !stored.name.isEmpty() || !stored.version.isEmpty() ||
+                              !stored.author.isEmpty() || !stored.vlm_id.isEmpty();
+    return {info, describesMod};
+}
+
+/// What a copy that goes knew about the mod stays with the zip that is kept, unless that one knows it itself.
+/// It is written before the copy goes.
+void takeOverDescription(const QString& folder, Backup& kept, const Backup& copy)
+{
+    if (kept.describesMod || !copy.describesMod)
+        return;
+    kept.info.name = copy.info.name;
+    kept.info.version = copy.info.version;
+    kept.info.author = copy.info.author;
+    kept.info.vlm_id = copy.info.vlm_id;
+    kept.describesMod = describe(folder, kept.info);
 }
 
 void removeLeftovers(const QString& folder, const QStringList& fileNames)
@@ -117,22 +139,29 @@ void removeLeftovers(const QString& folder, const QStringList& fileNames)
     }
 }
 
-void removeDuplicates(const QString& folder, QList<backupInfo>& backups)
+void removeDuplicates(const QString& folder, QList<Backup>& backups)
 {
-    QList<backupInfo> newestFirst = backups;
-    std::ranges::stable_sort(newestFirst, std::greater(), &backupInfo::time);
+    QList<Backup*> newestFirst;
+    for (Backup& backup : backups)
+        newestFirst.append(&backup);
+    std::ranges::stable_sort(newestFirst, std::greater(),
+                             [](const Backup* backup) { return backup->info.time; });
 
-    QHash<QString, QStringList> keptByChecksum;
-    for (const backupInfo& info : newestFirst) {
-        QStringList& kept = keptByChecksum[info.checksum];
-        const auto isCopy = [&](const QString& newer) {
-            return areCopies(folder + newer, folder + info.filename);
-        };
-        if (std::ranges::any_of(kept, isCopy) && remove(folder, info.filename))
-            backups.removeOne(info);
+    QHash<QString, QList<Backup*>> keptByChecksum;
+    QSet<QString> removed;
+    for (Backup* backup : newestFirst) {
+        QList<Backup*>& kept = keptByChecksum[backup->info.checksum];
+        const auto original = std::ranges::find_if(kept, [&](const Backup* newer) {
+            return areCopies(folder + newer->info.filename, folder + backup->info.filename);
+        });
+        if (original != kept.end())
+            takeOverDescription(folder, **original, *backup);
+        if (original != kept.end() && remove(folder, backup->info.filename))
+            removed.insert(backup->info.filename);
         else
-            kept.append(info.filename);
+            kept.append(backup);
     }
+    backups.removeIf([&](const Backup& backup) { return removed.contains(backup.info.filename); });
 }
 
 } // namespace
@@ -157,13 +186,17 @@ QList<backupInfo> tidy(const QString& folder)
     const QStringList fileNames = files::filesIn(folder);
     removeLeftovers(folder, fileNames);
 
-    QList<backupInfo> backups;
+    QList<Backup> backups;
     for (const QString& name : fileNames) {
         if (isZip(name) && files::hasContent(folder + name))
             backups.append(readAndComplete(folder, name));
     }
     removeDuplicates(folder, backups);
-    return backups;
+
+    QList<backupInfo> remaining;
+    for (const Backup& backup : std::as_const(backups))
+        remaining.append(backup.info);
+    return remaining;
 }
 
 bool isBackupFile(const QString& fileName)

@@ -29,7 +29,8 @@ bool describe(const QString& folder, const backupInfo& info);
 bool remove(const QString& folder, const QString& fileName);
 
 /// Deletes what is left of unfinished or vanished backups, completes the descriptions, and keeps only the
-/// newest of several zips with the same bytes. Returns the backups that remain, in name order.
+/// newest of several zips with the same bytes, which takes over what an older one's description says of the
+/// mod when its own says nothing. Returns the backups that remain, in name order.
 QList<backupInfo> tidy(const QString& folder);
 
 /// Whether a file is one that moves with the backup folder.

@@ -5,8 +5,10 @@
 #include "foundation/module_misc.h"
 #include "platform/system.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -33,18 +35,36 @@ std::vector<platform::FolderEntry> entriesOf(const platform::Path& folder)
     return platform::listFolder(folder).value_or(std::vector<platform::FolderEntry>());
 }
 
-void logOutput(const char* procedure, QByteArray line)
+struct Run {
+    int exitCode = 0;
+    QStringList output;
+};
+
+/// The command line as a reader of the log takes it: each name after the switches in double quotes.
+QString commandLine(const QString& program, const QStringList& arguments)
 {
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    debugger::add(procedure, " -| ", QString::fromUtf8(line));
+    QStringList shown;
+    bool names = false;
+    for (const QString& argument : arguments) {
+        shown.append(names ? '"' + argument + '"' : argument);
+        names = names || argument == endOfSwitches;
+    }
+    return program + ' ' + shown.join(u' ');
 }
 
-/// The exit code; none when the program could not be started.
-std::optional<int> runSevenZip(const char* procedure, const QStringList& arguments, const QString& folder)
+/// The run, whose output lines are logged as they come; none when the program could not be started.
+std::optional<Run> runSevenZip(const char* procedure, const QStringList& arguments, const QString& folder)
 {
     const QString program = files::fromPath(platform::findSevenZip(files::toPath(absolute("7z"))));
-    debugger::add(procedure, " - {", program, " ", arguments.join(u' '), "}");
+    debugger::add(procedure, " - {", commandLine(program, arguments), "}");
+
+    Run run;
+    const auto logOutput = [&](QByteArray line) {
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        run.output.append(QString::fromUtf8(line));
+        debugger::add(procedure, " -| ", run.output.last());
+    };
 
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -58,12 +78,62 @@ std::optional<int> runSevenZip(const char* procedure, const QStringList& argumen
 
     while (process.waitForReadyRead(-1)) {
         while (process.canReadLine())
-            logOutput(procedure, process.readLine());
+            logOutput(process.readLine());
     }
     process.waitForFinished(-1);
     while (!process.atEnd())
-        logOutput(procedure, process.readLine());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        logOutput(process.readLine());
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+const QString linkLeftOut = "ERROR: Dangerous link path was ignored : ";
+
+/// 7-Zip puts an empty file where it left out a link. Its line gives the link's name and target, either of
+/// which may hold the " : " between them.
+void removeLinksLeftOut(const QStringList& output, const platform::Path& target)
+{
+    for (const QString& line : output) {
+        if (!line.startsWith(linkLeftOut))
+            continue;
+        const QString named = line.sliced(linkLeftOut.size());
+        for (qsizetype end = named.indexOf(" : "); end > 0; end = named.indexOf(" : ", end + 1)) {
+            const platform::Path name = files::toPath(named.first(end));
+            if (name.is_relative() && std::find(name.begin(), name.end(), "..") == name.end() &&
+                QFileInfo(files::fromPath(target / name)).isFile() &&
+                QFileInfo(files::fromPath(target / name)).size() == 0) {
+                files::remove(files::fromPath(target / name));
+                break;
+            }
+        }
+    }
+}
+
+/// Whether all that went wrong is that 7-Zip left out links whose paths hold a "." or "..", which it does
+/// even where they lead into the mod, and ends with code 2. Any other error, or a count that the lines left
+/// out do not explain, is a failure.
+bool onlyLinksLeftOut(const Run& run)
+{
+    constexpr int fatalError = 2;
+    static const QRegularExpression count(R"(^Sub items Errors: (\d+)$)");
+    static const QRegularExpression trouble(R"(^(ERROR|WARNING|Open |Can't|(\w+ )*(Errors|Warnings):))");
+    if (run.exitCode != fatalError)
+        return false;
+
+    const qsizetype links =
+        std::ranges::count_if(run.output, [](const QString& line) { return line.startsWith(linkLeftOut); });
+    bool counted = false;
+    for (const QString& line : run.output) {
+        if (const QRegularExpressionMatch match = count.match(line); match.hasMatch()) {
+            if (match.captured(1).toLongLong() != links)
+                return false;
+            counted = true;
+        } else if (trouble.match(line).hasMatch() && !line.startsWith(linkLeftOut) &&
+                   line != "Archives with Errors: 1") {
+            return false;
+        }
+    }
+    return links > 0 && counted;
 }
 
 /// Some packers on Windows part folders with a backslash. Where that is no separator, 7-Zip puts their whole
@@ -107,16 +177,31 @@ bool packFolder(const QString& zip, const QString& source)
     const auto run = [&](const QStringList& command, const QStringList& names) {
         const QStringList arguments = QStringList(command)
                                       << "-tzip" << commonSwitches << endOfSwitches << zip << names;
-        return runSevenZip("archive::pack()", arguments, real.path()) == 0;
+        const std::optional<Run> ran = runSevenZip("archive::pack()", arguments, real.path());
+        return ran && ran->exitCode == 0;
     };
 
+    if (real.fileName().isEmpty()) {
+        debugger::add("archive::pack() - Error: Cannot find source directory {", source, "}");
+        return false;
+    }
     const QString name = misc::getFolderName(source);
     const QStringList leftOut = exclusions(files::toPath(real.path()), files::toPath(real.fileName()));
-    return !real.fileName().isEmpty() && run(QStringList{"a"} << leftOut, {real.fileName()}) &&
+    return run(QStringList{"a"} << leftOut, {real.fileName()}) &&
            (real.fileName() == name || run({"rn"}, {real.fileName(), name}));
 }
 
 } // namespace
+
+void writeBuiltInCopy()
+{
+    QDir().mkdir("7z");
+    for (const QString& name : QDir(":/7z").entryList(QDir::Files)) {
+        const QString file = "7z/" + name;
+        if (!files::exists(file) && !misc::extractBinary(file, files::builtIn(file), misc::Overwrite::no))
+            debugger::add("archive::writeBuiltInCopy() - Error: could not write {", file, "}");
+    }
+}
 
 bool extract(const QString& archive, const QString& target)
 {
@@ -132,11 +217,17 @@ bool extract(const QString& archive, const QString& target)
     // The target is the working folder and not named in the switch, where "*" would stand for the archive.
     const QStringList arguments = QStringList{"x"} << commonSwitches << noPassword << "-o." << endOfSwitches
                                                    << absolute(archive);
-    const std::optional<int> exitCode = runSevenZip("archive::extract()", arguments, target);
-    if (!exitCode)
+    const std::optional<Run> run = runSevenZip("archive::extract()", arguments, target);
+    if (!run)
         return false;
-    debugger::add("archive::extract() - exit code ", *exitCode);
-    if (*exitCode != 0 || !platform::sanitiseTree(files::toPath(target)))
+    debugger::add("archive::extract() - exit code ", run->exitCode);
+    if (onlyLinksLeftOut(*run)) {
+        debugger::add("archive::extract() - links are not extracted; the rest is whole");
+        removeLinksLeftOut(run->output, files::toPath(target));
+    } else if (run->exitCode != 0) {
+        return false;
+    }
+    if (!platform::sanitiseTree(files::toPath(target)))
         return false;
     unfoldWindowsPaths(files::toPath(target));
     return true;
@@ -151,13 +242,21 @@ bool pack(const QString& archive, const QString& source)
 
     const QString unfinished = absolute(archive) + unfinishedSuffix;
     // 7-Zip would add to an archive that is there.
-    if (!files::remove(unfinished))
+    if (!files::remove(unfinished)) {
+        debugger::add("archive::pack() - Error: Cannot delete {", unfinished, "}");
         return false;
+    }
 
-    if (packFolder(unfinished, source) && files::replaceWith(archive, unfinished))
-        return true;
-    files::remove(unfinished);
-    return false;
+    if (!packFolder(unfinished, source)) {
+        files::remove(unfinished);
+        return false;
+    }
+    if (!files::replaceWith(archive, unfinished)) {
+        debugger::add("archive::pack() - Error: Cannot replace archive {", archive, "}");
+        files::remove(unfinished);
+        return false;
+    }
+    return true;
 }
 
 } // namespace qorda::archive

@@ -6,6 +6,11 @@
 /// it, log what it says, and count anything but the exit code 0 as a failure.
 namespace qorda::archive {
 
+/// Makes the data folder's "7z" and writes into it each file of the copy of 7-Zip that the program carries,
+/// where no file of that name is; a file that is there stays as it is. The Windows build carries the program
+/// and its licence, the Linux build none. The data folder must be the current folder.
+void writeBuiltInCopy();
+
 /// Only plain files and folders that their owner may use come out; links are dropped. A failure may leave
 /// part of the archive in `target`.
 [[nodiscard]] bool extract(const QString& archive, const QString& target);

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <mutex>
+
 namespace qorda::json {
 
 using namespace mods;
@@ -101,6 +103,9 @@ inline constexpr auto members<mod> = std::tuple{
 namespace qorda::mods {
 namespace {
 
+/// Held for a whole save, and before the model's lock.
+std::mutex savingMutex;
+
 QString cacheFile(const GameFolder& game)
 {
     return game.qorda() + "mods.json";
@@ -131,17 +136,26 @@ void mergeCache(const GameFolder& game, Model& model)
 
 bool saveList()
 {
+    return saveList(GameFolder::inUse());
+}
+
+bool saveList(const GameFolder& game)
+{
     if (!libraryLoaded.isSet())
         return false;
-
-    const GameFolder game = GameFolder::inUse();
     if (!game.isSet()) {
         debugger::add("mods::saveList() - gameDirectory$ not defined - do not save list");
         return false;
     }
 
+    // The worker saves after its jobs and the window at the end; an older model must not be the last written.
+    const std::scoped_lock saving(savingMutex);
+    const std::optional<QList<mod>> records = loadedModsOf(game);
+    if (!records)
+        return false;
+
     QJsonObject cached;
-    for (const mod& record : allMods())
+    for (const mod& record : *records)
         cached.insert(record.vlm_id, json::from(record));
 
     misc::CreateDirectory(game.qorda());

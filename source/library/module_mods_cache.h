@@ -10,7 +10,10 @@ namespace qorda::mods {
 void mergeCache(const GameFolder& game, Model& model);
 
 /// Writes the model into the cache of the game folder in use. False, with the file as it was, while the
-/// library is not loaded, without a game folder, and when it cannot be written. Window thread only.
+/// library is not loaded, without a game folder, and when it cannot be written. Any thread; saves follow one
+/// another, each with the model as it is when it begins.
 bool saveList();
+/// The same for `game`, which must still be the folder in use.
+bool saveList(const GameFolder& game);
 
 } // namespace qorda::mods

@@ -4,7 +4,10 @@
 #include "foundation/module_settings.h"
 #include "foundation/text.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace qorda::mods {
@@ -22,6 +25,27 @@ bool isNewerVersion(const QString& offered, const QString& installed)
             return std::is_gt(order);
     }
     return false;
+}
+
+/// Whether the mod was downloaded from this entry, and the entry is as it was then.
+bool isUnchangedOrigin(const mod& record, const repository::mod& entry)
+{
+    const auto origin = repository::downloadRequest::fromLink(record.aux.installSource);
+    return !origin.source.isEmpty() && origin.source == entry.source && origin.id == entry.id &&
+           record.aux.repoTimeChanged != 0 && entry.timechanged <= record.aux.repoTimeChanged;
+}
+
+/// The keys of the mods whose lookup by link has been logged since the library was last loaded.
+std::mutex loggedLookupsMutex;
+QSet<QString> loggedLookups;
+
+/// True only the first time for a key.
+bool isFirstLookup(const QString& key)
+{
+    const std::scoped_lock lock(loggedLookupsMutex);
+    const auto before = loggedLookups.size();
+    loggedLookups.insert(key);
+    return loggedLookups.size() != before;
 }
 
 } // namespace
@@ -45,12 +69,26 @@ QString getRepoLink(const mod& record)
 
 repository::ModRef getRepoMod(const mod& record)
 {
-    repository::ModRef entry = repository::getModByFoldername(record.vlm_id);
-    if (!entry)
-        entry = repository::findModByID(getRepoLink(record));
+    if (repository::ModRef entry = repository::getModByFoldername(record.vlm_id))
+        return entry;
+    if (!isFirstLookup(record.vlm_id))
+        return repository::findModByLink(getRepoLink(record));
+
+    repository::ModRef entry = repository::findModByID(getRepoLink(record));
     if (!entry)
         debugger::add("mods::getRepoMod() Could not find a mod for ", record.name, " in online repository");
     return entry;
+}
+
+void forgetLoggedLookups()
+{
+    const std::scoped_lock lock(loggedLookupsMutex);
+    loggedLookups.clear();
+}
+
+bool canUpdate(const mod& record)
+{
+    return originOf(record.vlm_id) != Origin::workshop;
 }
 
 UpdateRule updateRule()
@@ -60,9 +98,11 @@ UpdateRule updateRule()
 
 bool isUpdateAvailable(const mod& record, repository::ModRef entry, UpdateRule rule)
 {
+    if (!canUpdate(record))
+        return false;
     if (!entry)
         entry = getRepoMod(record);
-    if (!entry)
+    if (!entry || isUnchangedOrigin(record, *entry))
         return false;
 
     if (rule == UpdateRule::byVersion && !entry->version.isEmpty())

@@ -9,6 +9,7 @@
 #include "library/folder_swap.h"
 #include "library/lua/module_lua.h"
 #include "library/module_mods_cache.h"
+#include "library/module_mods_links.h"
 
 #include <QStringDecoder>
 
@@ -145,6 +146,7 @@ void doLoad(const Job& job)
 {
     debugger::add("mods::doLoad()");
     job.commit([](Model&) { libraryLoaded.clear(); });
+    forgetLoggedLookups();
     windowMain::progressMod(0, locale::get("progress", "load"));
 
     clearAwayInterruptedInstalls(job.game);

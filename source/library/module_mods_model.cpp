@@ -72,6 +72,14 @@ void Job::commit(const std::function<void(Model&)>& change) const
     noteChange();
 }
 
+std::optional<QList<mod>> loadedModsOf(const GameFolder& game)
+{
+    const std::scoped_lock lock(modsMutex);
+    if (!libraryLoaded.isSet() || !game.isInUse())
+        return std::nullopt;
+    return mods.values();
+}
+
 mod& addToMap(Model& model, const QString& id, const QString& type)
 {
     if (model.contains(id)) {

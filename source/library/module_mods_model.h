@@ -30,6 +30,9 @@ struct Job {
     void commit(const std::function<void(Model&)>& change) const;
 };
 
+/// The records of a completed load of `game`; none while the model holds no such load.
+std::optional<QList<mod>> loadedModsOf(const GameFolder& game);
+
 /// A new record in `model`, in place of any with that key.
 mod& addToMap(Model& model, const QString& id, const QString& type);
 

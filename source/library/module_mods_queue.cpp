@@ -23,6 +23,30 @@ std::condition_variable queueChanged;
 std::deque<queueEntry> queue;
 bool workerStarted = false;
 
+void runJob(const Job& job, const queueEntry& entry)
+{
+    switch (entry.action) {
+    case Action::load:
+        doLoad(job);
+        break;
+    case Action::install:
+        doInstall(job, entry.argument);
+        break;
+    case Action::uninstall:
+        doUninstall(job, entry.argument);
+        break;
+    case Action::backup:
+        doBackup(job, entry.argument);
+        break;
+    case Action::update:
+        doUpdate(job, entry.argument);
+        break;
+    case Action::restore:
+        doRestore(job, entry.argument);
+        break;
+    }
+}
+
 void run(const queueEntry& entry)
 {
     const auto job = Job::begin(entry.game);
@@ -33,26 +57,11 @@ void run(const queueEntry& entry)
         return;
     }
 
-    switch (entry.action) {
-    case Action::load:
-        doLoad(*job);
-        break;
-    case Action::install:
-        doInstall(*job, entry.argument);
-        break;
-    case Action::uninstall:
-        doUninstall(*job, entry.argument);
-        break;
-    case Action::backup:
-        doBackup(*job, entry.argument);
-        break;
-    case Action::update:
-        doUpdate(*job, entry.argument);
-        break;
-    case Action::restore:
-        doRestore(*job, entry.argument);
-        break;
-    }
+    const quint64 revision = modelRevision();
+    runJob(*job, entry);
+    // Only the cache remembers where and when a mod was installed from, and a power cut may come next.
+    if (modelRevision() != revision)
+        saveList(job->game);
 }
 
 queueEntry waitForEntry()

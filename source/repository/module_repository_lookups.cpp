@@ -90,6 +90,11 @@ ModRef getMod(const QString& source, qint64 id)
 ModRef findModByID(const QString& link)
 {
     debugger::add("repository::findModByID(", link, ")");
+    return findModByLink(link);
+}
+
+ModRef findModByLink(const QString& link)
+{
     const auto wanted = downloadRequest::fromLink(link);
     // A mod without any link must not be taken for an entry that lacks its source and id.
     if (link.isEmpty())

@@ -63,6 +63,8 @@ std::vector<IndexRef> loadedIndexes();
 ModRef getMod(const QString& source, qint64 id);
 /// The link's source must be both that of the index and the mod's own.
 ModRef findModByID(const QString& link);
+/// The same without its log line, for those who ask again and again.
+ModRef findModByLink(const QString& link);
 /// Whatever the letter case. The empty name matches nothing.
 ModRef getModByFoldername(const QString& folderName);
 QString getLinkByFoldername(const QString& folderName);

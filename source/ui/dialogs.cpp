@@ -7,6 +7,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace qorda::dialogs {
@@ -46,10 +47,19 @@ void tell(QWidget* parent, QMessageBox::Icon icon, const QString& title, const Q
     open(box);
 }
 
+/// Where the requester is to start. Before a place that does not exist (yet) it would show the data folder,
+/// where the player has no business, and so would a relative start.
+QString existingPlace(const QString& start)
+{
+    QFileInfo place(QDir::home().absoluteFilePath(start));
+    while (!place.exists() && !place.isRoot())
+        place.setFile(place.absolutePath());
+    return place.absoluteFilePath();
+}
+
 QFileDialog* makeRequester(QWidget* parent, const FileRequest& request, QFileDialog::FileMode mode)
 {
-    // A relative start would lie in the data folder, where the player has no business.
-    auto* requester = new QFileDialog(parent, request.title, QDir::home().absoluteFilePath(request.start));
+    auto* requester = new QFileDialog(parent, request.title, existingPlace(request.start));
     requester->setFileMode(mode);
 
     QStringList filters;
@@ -135,7 +145,10 @@ void openFiles(QWidget* parent, const FileRequest& request,
 void saveFile(QWidget* parent, const FileRequest& request,
               const std::function<void(const QString& file, qsizetype typeIndex)>& chosen)
 {
-    QFileDialog* requester = makeRequester(parent, request, QFileDialog::AnyFile);
+    // Started at the file itself, the requester would enter a folder of that name and propose nothing.
+    const FileRequest inFolder{request.title, files::parent(request.start), request.types};
+    QFileDialog* requester = makeRequester(parent, inFolder, QFileDialog::AnyFile);
+    requester->selectFile(files::name(request.start));
     requester->setAcceptMode(QFileDialog::AcceptSave);
     requester->setOption(QFileDialog::DontConfirmOverwrite);
     openRequester(requester, [=](const QStringList& paths) {

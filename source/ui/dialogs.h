@@ -38,14 +38,16 @@ struct FileType {
 
 struct FileRequest {
     QString title;
-    QString start; ///< A folder, or a file in it.
+    /// A folder, or a file in it; relative to the home folder. Of a save, the file to propose.
+    QString start;
     QList<FileType> types;
 };
 
 void openFile(QWidget* parent, const FileRequest& request, const std::function<void(const QString&)>& chosen);
 void openFiles(QWidget* parent, const FileRequest& request,
                const std::function<void(const QStringList&)>& chosen);
-/// Does not ask about overwriting, since the caller may yet change the extension.
+/// Proposes the file of the start, also when there is a folder of that name. Does not ask about overwriting,
+/// since the caller may yet change the extension.
 void saveFile(QWidget* parent, const FileRequest& request,
               const std::function<void(const QString& file, qsizetype typeIndex)>& chosen);
 void pickFolder(QWidget* parent, const FileRequest& request,

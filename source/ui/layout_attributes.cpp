@@ -32,6 +32,7 @@ Qt::Alignment alignment(const Node& node, const QString& attribute, Qt::Alignmen
         {"right", Qt::AlignRight | Qt::AlignVCenter},
         {"center", Qt::AlignCenter},
         {"top", Qt::AlignTop | Qt::AlignHCenter},
+        {"middle", Qt::AlignVCenter},
     };
     return names.value(node.attributes.value(attribute), fallback);
 }

@@ -10,7 +10,7 @@ namespace qorda::layout {
 int number(const Node& node, const QString& attribute, int fallback = 0);
 /// Whether the attribute is "yes".
 bool flag(const Node& node, const QString& attribute);
-/// From "left", "right", "center" or "top".
+/// From "left", "right", "center", "top" or "middle" (centred from top to bottom, as wide as there is room).
 Qt::Alignment alignment(const Node& node, const QString& attribute, Qt::Alignment fallback = {});
 QMargins margins(const Node& node);
 

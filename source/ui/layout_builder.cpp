@@ -190,6 +190,11 @@ Outcome build(const Node& document, const QString& name, QWidget& window)
 
     window.setObjectName(name);
     window.setWindowTitle(textOf(*definition));
+    if (flag(*definition, "tool")) {
+        // No button to minimise it: with its owner, the desktop would hide the whole program.
+        window.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint);
+    }
     window.setProperty(layoutMinimum,
                        QSize(number(*definition, "minwidth"), number(*definition, "minheight")));
     return builder.finish();

@@ -14,6 +14,8 @@ class QWidget;
 /// grid `rowspacing`, is the room between children. A `scrollarea` has a `direction`. `empty` is a gap, and
 /// an `id` marks a box that its window fills in code. "ui/layout_controls.h" lists the controls.
 ///
+/// A `window` with `tool` "yes" is a tool window, which has a small title bar and cannot be minimised.
+///
 /// Every control takes `name` (its object name), `key` and `tip` (language keys of its text and tool tip),
 /// `text` (a text as it stands), `width`, `height`, `minwidth`, `minheight`, `disabled`, `invisible`, and in
 /// its parent `span` and `place`. All texts are shown as plain text. The tab order is the document's.

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
 #include <set>
 
 namespace qorda::ListIcon {
@@ -85,6 +86,11 @@ public:
 
     bool hasRow(int row) const { return row >= 0 && row < rowCount(); }
     QString keyOf(int row) const { return hasRow(row) ? m_items[row].data : QString(); }
+    int rowOf(const QString& key) const
+    {
+        const auto found = std::ranges::find(m_items, key, &rowItem::data);
+        return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
+    }
 
     void insert(int position, rowItem item)
     {
@@ -102,6 +108,15 @@ public:
         m_items = std::move(items);
         for (int position = 0; auto& item : m_items)
             item.position = position++;
+        // The header's arrow goes on promising its order, to the new rows too.
+        if (m_sortedColumn != noColumn) {
+            std::vector<rowItem> sorted;
+            sorted.reserve(m_items.size());
+            for (const int row :
+                 sortedOrder(m_items, m_sortedColumn, headerSort(), m_columnFlags.value(m_sortedColumn)))
+                sorted.push_back(std::move(m_items[row]));
+            m_items = std::move(sorted);
+        }
         endResetModel();
     }
 
@@ -147,9 +162,7 @@ public:
         if (!m_columnFlags.value(column).testFlag(ColumnFlag::noSort)) {
             m_descending = column == m_sortedColumn && !m_descending;
             m_sortedColumn = column;
-            sortBy(column, ListFlags(m_flags)
-                               .setFlag(ListFlag::descending, m_descending)
-                               .setFlag(ListFlag::ascending, !m_descending));
+            sortBy(column, headerSort());
         }
         // The header has moved its arrow by itself, also to a column that does not sort.
         m_list->horizontalHeader()->setSortIndicator(m_sortedColumn,
@@ -157,6 +170,14 @@ public:
     }
 
 private:
+    /// The flags of the sort that the header's arrow shows.
+    ListFlags headerSort() const
+    {
+        return ListFlags(m_flags)
+            .setFlag(ListFlag::descending, m_descending)
+            .setFlag(ListFlag::ascending, !m_descending);
+    }
+
     QVariant textColour(const rowItem& item) const
     {
         if (!item.textColour.isValid() && !item.background.isValid())
@@ -282,6 +303,12 @@ QString getItemData(const QTableView* list, int row)
 {
     const listState* state = stateOf(list);
     return state ? state->keyOf(row) : QString();
+}
+
+int findItemData(const QTableView* list, const QString& data)
+{
+    const listState* state = stateOf(list);
+    return state ? state->rowOf(data) : -1;
 }
 
 QStringList selectedData(const QTableView* list)

@@ -60,7 +60,7 @@ void setColumnFlags(QTableView* list, int column, ColumnFlags flags);
 void enableDrag(QTableView* list, const QString& mimeType);
 
 void addItem(QTableView* list, int position, rowItem item);
-/// Replaces all rows in one step.
+/// Replaces all rows in one step. Once a header has been clicked, they take the order of its arrow.
 void setItems(QTableView* list, std::vector<rowItem> items);
 void clearItems(QTableView* list);
 
@@ -68,6 +68,8 @@ void setItemText(QTableView* list, int row, const QString& text, int column);
 void setItemImage(QTableView* list, int row, const QIcon& image);
 void setItemData(QTableView* list, int row, const QString& data);
 QString getItemData(const QTableView* list, int row);
+/// The first row whose data that is; -1 when there is none.
+int findItemData(const QTableView* list, const QString& data);
 
 /// The data of the selected rows, in list order.
 QStringList selectedData(const QTableView* list);

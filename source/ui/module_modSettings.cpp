@@ -74,25 +74,32 @@ void addRowNodes(std::vector<layout::Node>& cells, const Row& row)
     const bool hasPicture = !row.picture.isNull();
     const bool hasLabel = row.setting.type != "boolean";
     const QString span = hasPicture && hasLabel ? "1" : "2";
+    std::vector<layout::Node> rowCells;
     if (hasPicture) {
-        cells.push_back({"image",
-                         {{"name", "image-" + row.id},
-                          {"width", QString::number(row.picture.width())},
-                          {"height", QString::number(row.picture.height())},
-                          {"span", span}}});
+        rowCells.push_back({"image",
+                            {{"name", "image-" + row.id},
+                             {"width", QString::number(row.picture.width())},
+                             {"height", QString::number(row.picture.height())},
+                             {"span", span}}});
     }
     if (hasLabel) {
-        cells.push_back({"text",
-                         {{"name", "name-" + row.id},
-                          {"text", row.setting.name + ':'},
-                          {"align", "right"},
-                          {"elide", widestText},
-                          {"span", span}}});
+        rowCells.push_back({"text",
+                            {{"name", "name-" + row.id},
+                             {"text", row.setting.name + ':'},
+                             {"align", "right"},
+                             {"elide", widestText},
+                             {"span", span}}});
     }
     if (!hasPicture && !hasLabel)
-        cells.push_back({"empty", {{"span", span}}});
-    cells.push_back(valueNode(row));
-    cells.push_back({"button", {{"name", "default-" + row.id}, {"key", "mod_settings/default"}}});
+        rowCells.push_back({"empty", {{"span", span}}});
+    rowCells.push_back(valueNode(row));
+    rowCells.push_back({"button", {{"name", "default-" + row.id}, {"key", "mod_settings/default"}}});
+    // A grid makes a row no taller than the least of its cells' greatest heights. Stretched, a button of
+    // fixed height would squeeze the list beside it under the next row whenever the rows have to scroll.
+    for (layout::Node& cell : rowCells) {
+        cell.attributes.insert("place", "middle");
+        cells.push_back(std::move(cell));
+    }
 }
 
 Value shownValue(const Row& row)
@@ -202,12 +209,13 @@ private:
         addChoices(row);
         showValue(row, value);
 
+        // When the field is left, not at every key: on the way to "45", a minimum of 10 would make "105".
         const auto numberChanged = [row] { keepInRange(row, Force::no); };
         const auto GadgetButtonDefault = [row] {
             showValue(row, defaultValue(row.setting, shownValue(row)));
         };
         if (const auto* field = qobject_cast<QLineEdit*>(row.control))
-            connect(field, &QLineEdit::textEdited, this, numberChanged);
+            connect(field, &QLineEdit::editingFinished, this, numberChanged);
         widgets::onClick(this, "default-" + row.id, GadgetButtonDefault);
     }
 

@@ -31,7 +31,7 @@ constexpr std::pair<const char*, std::optional<Origin>> folderChoices[] = {
 
 Controls controls;
 
-/// By the mod's folder.
+/// By the mod's folder; a null image for a mod without a preview that decodes.
 QHash<QString, QImage> previews;
 
 /// Makes the rows of one rebuild, reading the settings and texts that they share only once.
@@ -91,8 +91,8 @@ void rebuild()
 
     windowMain::setBusy(true);
     ListIcon::setItems(controls.list, std::move(rows));
-    if (const auto selected = std::ranges::find(listed, selectedKey, &mod::vlm_id); selected != listed.end())
-        widgets::selectRow(controls.list, static_cast<int>(selected - listed.begin()));
+    if (const int row = ListIcon::findItemData(controls.list, selectedKey); row >= 0)
+        widgets::selectRow(controls.list, row);
     windowMain::setBusy(false);
 }
 
@@ -125,14 +125,19 @@ void displayMods()
 QImage getPreviewImage(const mod& record)
 {
     const QString folder = getModFolder(record.vlm_id, record.aux.type);
+    if (const auto known = previews.constFind(folder); known != previews.cend())
+        return *known;
+
+    // A mod without a preview that decodes is not read again at every selection either.
+    QImage preview;
     for (const char* name : {"image_00.tga", "workshop_preview.jpg", "preview.png"}) {
-        if (previews.contains(folder))
+        if (const QImage picture = images::load(folder + name); !picture.isNull()) {
+            preview = misc::resizeCenterImage(picture, previewSize.width(), previewSize.height());
             break;
-        if (const QImage picture = images::load(folder + name); !picture.isNull())
-            previews.insert(folder,
-                            misc::resizeCenterImage(picture, previewSize.width(), previewSize.height()));
+        }
     }
-    return previews.value(folder);
+    previews.insert(folder, preview);
+    return preview;
 }
 
 } // namespace qorda::mods

@@ -79,7 +79,7 @@ void updateModButtons()
     const mods::mod* single = selected.size() == 1 ? &selected.first() : nullptr;
     control("modInformation")->setEnabled(single != nullptr);
     control("modSettings")->setEnabled(single && !single->settings.isEmpty());
-    control("modUpdate")->setEnabled(single && mods::getRepoMod(*single));
+    control("modUpdate")->setEnabled(single && mods::canUpdate(*single) && mods::getRepoMod(*single));
     popupItem("open_folder")->setEnabled(single != nullptr);
     popupItem("mod_website")->setEnabled(single && !mods::getWebPage(*single).isEmpty());
 

@@ -82,23 +82,20 @@ void showSetting(const Binding& binding)
     }
 }
 
-void storeSetting(const Binding& binding)
+bool storeSetting(const Binding& binding)
 {
     const auto& [name, kind, group, key] = binding;
     switch (kind) {
     case Kind::flag:
-        settings::setInteger(group, key, control<QCheckBox>(name)->isChecked() ? 1 : 0);
-        break;
+        return settings::setInteger(group, key, control<QCheckBox>(name)->isChecked() ? 1 : 0);
     case Kind::colour:
-        settings::setColour(key, control<widgets::ColourButton>(name)->colour());
-        break;
+        return settings::setColour(key, control<widgets::ColourButton>(name)->colour());
     case Kind::text:
-        settings::setString(group, key, control<QLineEdit>(name)->text());
-        break;
+        return settings::setString(group, key, control<QLineEdit>(name)->text());
     case Kind::password:
-        settings::setString(group, key, aes::encryptString(control<QLineEdit>(name)->text()));
-        break;
+        return settings::setString(group, key, aes::encryptString(control<QLineEdit>(name)->text()));
     }
+    return false;
 }
 
 const char* statusKey(misc::GameFolderCheck check)
@@ -206,11 +203,13 @@ void GadgetButtonSave()
     const QString language = chosenLanguage();
     const bool languageChanged = language != settings::getString("", "locale");
 
-    settings::setString("", "path", folder);
-    settings::setString("", "locale", language);
-    std::ranges::for_each(bindings, storeSetting);
-
-    if (languageChanged)
+    const bool stored = settings::setString("", "path", folder) &&
+                        settings::setString("", "locale", language) &&
+                        std::ranges::all_of(bindings, storeSetting);
+    // The window stays open with the edits, which would otherwise be lost without a word.
+    if (!stored)
+        dialogs::reportUnwritable(window, locale::get("settings", "title"), settings::filename());
+    else if (languageChanged)
         restartForLanguage();
     else
         applyAndClose(folder);

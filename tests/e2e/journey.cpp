@@ -42,6 +42,8 @@ void Journey::TearDown()
         std::cout << "The active window: " << QJsonDocument(desktop->screen()).toJson().toStdString()
                   << "The end of the program's log:\n"
                   << log().right(6000).toStdString() << '\n';
+        for (const auto& [name, report] : readTree(dataFolder + "crash").asKeyValueRange())
+            std::cout << "The crash report " << name.toStdString() << ":\n" << report.toStdString() << '\n';
     }
 }
 

@@ -7,6 +7,13 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
 #include <csignal>
 
 namespace qorda::test {
@@ -99,6 +106,61 @@ TEST_F(Journey, ALinkFromASecondStartIsInstalledByTheFirst)
     EXPECT_TRUE(files::hasContent(modFolder("okoro_valley_bus_1") + "res/vehicles/valley_bus.lua"));
     close(program);
     EXPECT_EQ(cached("okoro_valley_bus_1")["aux"].toObject()["installSource"].toString(), "doduze/1104/1");
+}
+
+/// Listens on the port of the single instance as the user "nobody", and tells through `report` how many bytes
+/// each connection brought. Only root can do that.
+pid_t listenAsAnotherUser(int report)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    constexpr uid_t nobody = 65534;
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{
+        .sin_family = AF_INET, .sin_port = htons(14123), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    // The port may still hold the closed connections of an earlier test, as it does for the program.
+    const int reuse = 1;
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0 ||
+        ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(server, 8) != 0)
+        std::_Exit(EXIT_FAILURE);
+    for (std::uint32_t received = 0;; received = 0) {
+        if (::write(report, &received, sizeof received) != sizeof received)
+            std::_Exit(EXIT_FAILURE);
+        const int client = ::accept(server, nullptr, nullptr);
+        std::array<char, 4096> piece{};
+        for (ssize_t size = 0; (size = ::read(client, piece.data(), piece.size())) > 0;)
+            received += static_cast<std::uint32_t>(size);
+        ::close(client);
+    }
+}
+
+TEST_F(Journey, AStartNeitherHandsItsLinkToAnotherUsersPortNorTakesHis)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Only root can listen as another user";
+    installSample();
+    std::array<int, 2> report{};
+    ASSERT_EQ(::pipe(report.data()), 0);
+    const pid_t stranger = listenAsAnotherUser(report[1]);
+    // A stranger that could not listen then ends the reports.
+    ::close(report[1]);
+    const auto nextReport = [&] {
+        std::uint32_t received = UINT32_MAX;
+        return ::read(report[0], &received, sizeof received) == sizeof received ? received : UINT32_MAX;
+    };
+    ASSERT_EQ(nextReport(), 0U) << "listening";
+
+    Program& program = start({"qorda://download/doduze/1104"});
+
+    EXPECT_EQ(nextReport(), 0U) << "what the connection brought";
+    desktop->awaitText("modList", "Valley Bus");
+    close(program);
+    ::kill(stranger, SIGKILL);
+    ::waitpid(stranger, nullptr, 0);
+    ::close(report[0]);
 }
 
 TEST_F(Journey, ALinkStartsTheProgramAndBringsNoOptionsForQtWithIt)
@@ -256,6 +318,29 @@ TEST_F(Journey, LosingTheDisplayEndsTheProgramWithItsLibrarySaved)
     EXPECT_GT(program.awaitExitCode(), 0);
     EXPECT_FALSE(files::exists(dataFolder + "crash"));
     EXPECT_EQ(cached("ferrin_coastal_express_1")["version"].toString(), "1.2");
+}
+
+TEST_F(Journey, ALogoutAClosedTerminalOrCtrlCEndTheProgramAsClosingTheWindowDoes)
+{
+    installSample();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        settings::setInteger("columns", "1", 166 + signal);
+        Program& program = start();
+        const QString window = desktop->activeWindow();
+        desktop->ask({"xdotool", "windowsize", window, "1000", QString::number(700 + signal)});
+        await("the new size", [&] { return desktop->geometry(window).height() == 700 + signal; });
+        settings::setInteger("columns", "1", 0);
+        files::remove(sample->gameFolder() + "QORDA/mods.json");
+
+        ::kill(static_cast<pid_t>(program.id()), signal);
+
+        EXPECT_EQ(program.awaitExitCode(), 0);
+        EXPECT_TRUE(log().endsWith("Goodbye!\r\n"));
+        EXPECT_EQ(settings::getInteger("window", "height"), 700 + signal);
+        EXPECT_EQ(settings::getInteger("columns", "1"), 166 + signal);
+        EXPECT_EQ(cached("ferrin_coastal_express_1")["version"].toString(), "1.2");
+    }
 }
 
 TEST_F(Journey, AFaultIsShownAndItsReportOpened)

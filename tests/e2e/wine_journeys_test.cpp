@@ -20,7 +20,7 @@ const QString messageText = "qt_msgbox_label";
 /// How a program under Wine names a path of Linux.
 QString windowsPath(const QString& path)
 {
-    return "Z:" + QDir::toNativeSeparators(path);
+    return "Z:" + QString(path).replace('/', '\\');
 }
 
 testing::AssertionResult holdsInOrder(const QString& log, const QStringList& texts)

@@ -3,6 +3,11 @@
 #include "support/pictures.h"
 #include "support/sandbox.h"
 
+#include <QtEndian>
+
+#include <fstream>
+#include <string>
+
 namespace qorda::test {
 namespace {
 
@@ -16,6 +21,24 @@ QRect opaquePart(const QImage& image)
         }
     }
     return bounds;
+}
+
+/// How much more memory the process held at its peak while the work ran.
+qint64 peakGrowth(const std::function<void()>& work)
+{
+    const auto peak = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:"))
+                return std::stoll(line.substr(6)) * 1024;
+        }
+        return 0LL;
+    };
+    // This makes the present size the peak.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = peak();
+    work();
+    return peak() - before;
 }
 
 TEST(Images, AreAllBuiltInAtTheirSizes)
@@ -57,6 +80,123 @@ TEST(Images, OfAbsurdSizeOrOfNoFormatAreNoImage)
     EXPECT_TRUE(images::decode("<html>Not found</html>").isNull());
     EXPECT_TRUE(images::scaled(filled(1, 16'000), 210).isNull());
     EXPECT_TRUE(misc::resizeCenterImage({}, 20, 20).isNull());
+}
+
+TEST(Images, ThatClaimMoreThanTheyHoldAreRefusedBeforeTheyCostMemory)
+{
+    // After its header, a text chunk of 2 GiB that the file lacks.
+    const QByteArray png =
+        encoded(filled(1, 1), "png").first(33) + QByteArray::fromHex("7ffffff0") + "tEXtabc";
+    QByteArray icon = QByteArray::fromHex("000001000100 01010000 0100 2000 00000000 16000000") + png;
+    qToLittleEndian<quint32>(png.size(), icon.data() + 14);
+
+    const std::pair<const char*, QByteArray> forged[] = {
+        {"png", png},
+        {"png in an icon", icon},
+        // 16,000 x 2,500 pixels in one run-length code.
+        {"tga", QByteArray::fromHex("00000a 0000000000 00000000 803e c409 2008 ff00000000")},
+    };
+    for (const auto& [kind, bytes] : forged) {
+        QImage image;
+        EXPECT_LE(peakGrowth([&] { image = images::decode(bytes); }), 16 * 1024 * 1024) << kind;
+        EXPECT_TRUE(image.isNull()) << kind;
+    }
+}
+
+TEST(Images, AsLargeAsThePixelBoundAllowsAreDecoded)
+{
+    // 38.4 million pixels, beyond what Qt allows by itself.
+    const QImage large = filled(6400, 6000, Qt::gray).convertToFormat(QImage::Format_Grayscale8);
+    for (const char* format : {"png", "jpeg", "bmp"})
+        EXPECT_EQ(images::decode(encoded(large, format)).size(), large.size()) << format;
+}
+
+TEST(Images, BmpStoredTopRowFirstIsShownTheRightWayUp)
+{
+    QImage picture = filled(2, 2, Qt::red);
+    picture.setPixelColor(0, 1, Qt::blue);
+    picture.setPixelColor(1, 1, Qt::blue);
+    QByteArray bmp = encoded(picture.convertToFormat(QImage::Format_RGB888), "bmp");
+
+    // Each row of 2 pixels takes 8 bytes; the file holds the bottom one first.
+    const qsizetype pixels = qFromLittleEndian<qint32>(bmp.constData() + 10);
+    const QByteArray bottom = bmp.sliced(pixels, 8);
+    bmp.replace(pixels, 8, bmp.sliced(pixels + 8, 8));
+    bmp.replace(pixels + 8, 8, bottom);
+    qToLittleEndian<qint32>(-2, bmp.data() + 22);
+
+    const QImage decoded = images::decode(bmp);
+    ASSERT_EQ(decoded.size(), QSize(2, 2));
+    EXPECT_EQ(decoded.pixelColor(0, 0), Qt::red);
+    EXPECT_EQ(decoded.pixelColor(1, 1), Qt::blue);
+}
+
+TEST(Images, TgaIsShownAsItsHeaderDescribesIt)
+{
+    // Each is 2 x 1 and stored top row first: red, then blue.
+    const char* files[] = {
+        // Stored from right to left.
+        "000002 0000000000 00000000 0200 0100 18 30 ff0000 0000ff",
+        // A colour map whose first entry is number 2.
+        "000101 0200 0200 18 00000000 0200 0100 08 20 0000ff ff0000 02 03",
+        // A colour map that a true-colour picture does not use.
+        "000102 0000 0200 18 00000000 0200 0100 18 20 123456 654321 0000ff ff0000",
+    };
+    for (const char* digits : files) {
+        const QImage image = images::decode(QByteArray::fromHex(digits));
+        ASSERT_EQ(image.size(), QSize(2, 1)) << digits;
+        EXPECT_EQ(image.pixelColor(0, 0), Qt::red) << digits;
+        EXPECT_EQ(image.pixelColor(1, 0), Qt::blue) << digits;
+    }
+
+    // Red 3 of 31, in 16 bits.
+    EXPECT_EQ(images::decode(QByteArray::fromHex("000002 0000000000 00000000 0100 0100 10 20 000c"))
+                  .pixelColor(0, 0),
+              QColor(25, 0, 0));
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    quint32 crc = ~0U;
+    for (const char byte : type + data) {
+        crc ^= static_cast<uchar>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320 : 0);
+    }
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(data.size(), chunk.data());
+    chunk += type + data + QByteArray(4, '\0');
+    qToBigEndian<quint32>(~crc, chunk.data() + chunk.size() - 4);
+    return chunk;
+}
+
+/// 256 x 256 pixels of 16 bits a channel: the left half of the colour that the file calls transparent.
+QByteArray pngWithATransparentColour()
+{
+    constexpr int side = 256;
+    const QByteArray row = QByteArray(1, '\0') + QByteArray::fromHex("123456789abc").repeated(side / 2) +
+                           QByteArray::fromHex("ffff00000000").repeated(side / 2);
+    return QByteArray::fromHex("89504e470d0a1a0a") +
+           pngChunk("IHDR", QByteArray::fromHex("00000100 00000100 10 02 000000")) +
+           pngChunk("tRNS", QByteArray::fromHex("123456789abc")) +
+           pngChunk("IDAT", qCompress(row.repeated(side)).sliced(4)) + pngChunk("IEND", {});
+}
+
+TEST(Images, PngOfSixteenBitsAChannelIsShownWholeWithItsTransparentColour)
+{
+    const QImage image = images::decode(pngWithATransparentColour()).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(256, 256));
+    for (const int x : {0, 127})
+        EXPECT_EQ(qAlpha(image.pixel(x, 10)), 0) << x;
+    for (const int x : {128, 200, 255})
+        EXPECT_EQ(image.pixelColor(x, 10), Qt::red) << x;
+
+    // Qt's own reader of icons would fill only three quarters of each row of it, and leave old memory in the
+    // rest.
+    const QByteArray png = pngWithATransparentColour();
+    QByteArray icon = QByteArray::fromHex("000001000100 00000000 0100 2000 00000000 16000000") + png;
+    qToLittleEndian<quint32>(png.size(), icon.data() + 14);
+    EXPECT_TRUE(images::decode(icon).isNull());
 }
 
 TEST(Images, ThatWouldTakeAbsurdEffortAreNoImageAndTheOthersKeepNoTexts)

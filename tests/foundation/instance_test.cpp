@@ -69,6 +69,37 @@ TEST_F(Instance, IsNotHeldUpByASlowOrEndlessClient)
     EXPECT_EQ(received.size(), 2);
 }
 
+TEST_F(Instance, TakesAndHandsOnStringsOnlyBetweenProgramsOfOneAccount)
+{
+    const platform::Account me = platform::currentAccount();
+    // The sender asks whose the server's end is, the server whose the sender's is.
+    const auto restartAs = [&](std::optional<platform::Account> server,
+                               std::optional<platform::Account> sender) {
+        instance::stop();
+        instance::setOwnerLookup([=, this](const platform::SocketEnd&, const platform::SocketEnd& theirs) {
+            return theirs.port == port ? server : sender;
+        });
+        ASSERT_TRUE(listen());
+    };
+
+    restartAs(me, "another");
+    instance::sendString("-testmode from another user");
+    restartAs(me, std::nullopt);
+    instance::sendString("from a user that cannot be told");
+    restartAs("another", me);
+    EXPECT_FALSE(instance::sendString("a link for another user"));
+    restartAs(std::nullopt, me);
+    EXPECT_FALSE(instance::sendString("a link for a user that cannot be told"));
+
+    instance::setOwnerLookup(platform::ownerOfFarEnd);
+    instance::stop();
+    ASSERT_TRUE(listen());
+    ASSERT_TRUE(instance::sendString("mine"));
+    expectMessages({"mine"});
+    EXPECT_EQ(timesLogged("refused a connection of another user"), 1);
+    EXPECT_EQ(timesLogged("instance::sendString() - WARNING: the port is another user's"), 2);
+}
+
 TEST_F(Instance, HoldsOnlyTheLoopbackPortAndFreesItAtOnce)
 {
     EXPECT_FALSE(QTcpServer().listen(QHostAddress::LocalHost, port));

@@ -3,6 +3,7 @@
 #include "foundation/module_settings.h"
 #include "foundation/text.h"
 #include "library/fixture.h"
+#include "library/module_archive.h"
 #include "library/module_mods_backups.h"
 #include "library/module_mods_queue.h"
 
@@ -158,6 +159,29 @@ TEST_F(Backups, TheCleanUpBelievesNoDescription)
     EXPECT_TRUE(files::exists(game + "QORDA/mods.json"));
 }
 
+TEST_F(Backups, TheCopyThatIsKeptTakesOverADescriptionThatItLacks)
+{
+    addBackup(
+        "ann_bridge_1.20240101-120000.zip", "same",
+        R"({"name": "Bridge", "version": "1.4", "author": "Ann, Bob", "vlm_id": "ann_bridge_1", "time": 5})");
+    writeTree(backups, {{"copied.zip", "same"}});
+    addBackup("bob_road_1.1.zip", "road", R"({"name": "Road", "version": "2.0", "time": 5})");
+    addBackup("bob_road_1.2.zip", "road", R"({"name": "Road", "version": "2.1", "time": 6})");
+
+    for (int listing = 0; listing < 2; ++listing) {
+        const QList<mods::backupListEntry> list = mods::getBackupList({});
+        ASSERT_EQ(list.size(), 2);
+        EXPECT_THAT((QStringList{list[0].filename, list[0].name, list[0].version}),
+                    ElementsAre("bob_road_1.2.zip", "Road", "2.1"));
+        EXPECT_THAT(
+            (QStringList{list[1].filename, list[1].name, list[1].version, list[1].author, list[1].vlm_id}),
+            ElementsAre("copied.zip", "Bridge", "1.4", "Ann, Bob", "ann_bridge_1"));
+        EXPECT_GT(list[1].time, 5);
+    }
+    EXPECT_THAT(entriesOf(backups), ElementsAre("bob_road_1.2.zip", "bob_road_1.2.zip.backup", "copied.zip",
+                                                "copied.zip.backup"));
+}
+
 TEST_F(Backups, TheCleanUpCompletesDescriptionsAndDeletesOnlyItsOwnLeftovers)
 {
     addBackup("empty.zip", {}, "{}");
@@ -242,6 +266,23 @@ TEST_F(Backups, MoveToAFolderWithoutFiles)
     EXPECT_EQ(settings::getString("backup", "folder"), elsewhere);
     EXPECT_EQ(readTree(elsewhere), moving);
     EXPECT_THAT(entriesOf(first), ElementsAre("notes.txt"));
+}
+
+TEST_F(Backups, ThatCannotBeWrittenSayWhy)
+{
+    addMod(id, bridge);
+    const QString zips = root + "zips/";
+    writeFile(zips + "kept.zip.qorda-part", "left over");
+    writeFile(zips + "taken.zip/inside", "a folder where the zip would go");
+    dropPrivileges();
+
+    EXPECT_FALSE(archive::pack(zips + "taken.zip", game + "mods/" + id));
+    EXPECT_TRUE(logged("archive::pack() - Error: Cannot replace archive {" + zips + "taken.zip}"));
+
+    QFile::setPermissions(zips, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_FALSE(archive::pack(zips + "kept.zip", game + "mods/" + id));
+    EXPECT_TRUE(logged("archive::pack() - Error: Cannot delete {" + zips + "kept.zip.qorda-part}"));
+    QFile::setPermissions(zips, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Backups, AMoveThatFailsPutsTheFilesBack)

@@ -138,6 +138,37 @@ TEST_F(HostileArchive, EntriesReachNothingOutsideTheMod)
     EXPECT_FALSE(logged("Can't open as archive") || logged("Cannot open the file as"));
 }
 
+TEST_F(HostileArchive, ItsLinksAreLeftOutAndTheRestInstallsUnlessSomethingElseFails)
+{
+    const QList<ForgedEntry> mod = {{"evil_mod_1/mod.lua", modFiles("Evil")["mod.lua"]},
+                                    {"evil_mod_1/res/kept.lua", "kept"}};
+    // 7-Zip leaves out a link with a "." or ".." in its path, also where it leads into the mod, puts an empty
+    // file in its place and ends with code 2; it makes the others, which are dropped afterwards.
+    const QList<ForgedEntry> links = {{"evil_mod_1/res/up", "../mod.lua", Kind::symbolicLink},
+                                      {"evil_mod_1/here", ".", Kind::symbolicLink},
+                                      {"evil_mod_1/down", "res/kept.lua", Kind::symbolicLink}};
+    const QString kept = game + "mods/evil_mod_1/res/kept.lua";
+    for (const auto& [name, bytes] :
+         Tree{{"links.tar", forgeTar(mod + links)}, {"links.zip", forgeZip(mod + links)}}.toStdMap()) {
+        SCOPED_TRACE(name.toStdString());
+        writeFile(root + name, bytes);
+        EXPECT_EQ(install(root + name), installed);
+        EXPECT_EQ(readFile(kept), "kept");
+        expectPlainAndUsable(game + "mods/evil_mod_1");
+        EXPECT_EQ(entriesOf(game + "mods/evil_mod_1"), QStringList({"mod.lua", "res"}));
+        EXPECT_EQ(entriesOf(game + "mods/evil_mod_1/res"), QStringList({"kept.lua"}));
+        EXPECT_EQ(uninstall("evil_mod_1"), uninstalled);
+    }
+    EXPECT_TRUE(logged("archive::extract() - exit code 2"));
+
+    // A file whose content does not match its checksum is an error of another kind.
+    QByteArray damaged = forgeZip(mod + links);
+    damaged.replace("kept", "kelp");
+    writeFile(root + "damaged.zip", damaged);
+    EXPECT_EQ(tryOut(root + "damaged.zip"), installFailed);
+    EXPECT_TRUE(logged("ERROR: CRC Failed"));
+}
+
 TEST_F(HostileArchive, ItsNameIsOnlyAName)
 {
     // A wildcard or a list file would bring this one in, and its folder would win.

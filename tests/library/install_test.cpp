@@ -57,13 +57,15 @@ TEST_F(Install, ReportsItsProgressAndHasTheListRebuilt)
     int rebuilds = 0;
     windowMain::modListRebuild.bind([&] { ++rebuilds; });
     const qint64 start = QDateTime::currentSecsSinceEpoch();
-    install(modArchive(id, newMod));
+    const QString archive = modArchive(id, newMod);
+    install(archive);
 
     EXPECT_THAT(progressValues(windowMain::ProgressRow::mod),
                 ElementsAre(20, 40, 60, 80, windowMain::hideBar));
     EXPECT_EQ(rebuilds, 1);
     EXPECT_GE(recordOf(id).aux.installDate, start);
     EXPECT_TRUE(logged("archive::extract() -| Everything is Ok"));
+    EXPECT_TRUE(logged(" -- \"" + archive + "\"}"));
 }
 
 TEST_F(Install, TakesTheIdFromTheFolderElseFromTheArchive)

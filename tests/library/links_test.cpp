@@ -79,6 +79,83 @@ TEST_F(Links, TimesDecideWithoutAVersionOrWhenTheSettingsSaySo)
     }
 }
 
+TEST_F(Links, TheEntryThatAModCameFromIsNoUpdateUntilItChanges)
+{
+    const auto offered = [](qint64 timechanged) {
+        return std::make_shared<repository::mod>(
+            repository::mod{.source = "doduze", .id = 1, .version = "1.2.1", .timechanged = timechanged});
+    };
+    const std::tuple<QString, qint64, qint64, bool> cases[] = {
+        {"doduze/1/4", 500, 500, false},
+        {"doduze/1/4", 500, 400, false},
+        {"doduze/1/4", 500, 600, true},
+        {"doduze/2/4", 500, 500, true},
+        {"workshop/1/4", 500, 500, true},
+        {"doduze/1/4", 0, 500, true},
+        {"", 500, 500, true},
+    };
+    for (const int compareVersion : {1, 0}) {
+        settings::setInteger("", "compareVersion", compareVersion);
+        for (const auto& [source, downloaded, changed, expected] : cases) {
+            const mods::mod record{
+                .version = "1.2",
+                .aux = {.installDate = 1, .repoTimeChanged = downloaded, .installSource = source}};
+            EXPECT_EQ(mods::isUpdateAvailable(record, offered(changed)), expected)
+                << compareVersion << ' ' << source.toStdString() << ' ' << downloaded << ' ' << changed;
+        }
+    }
+}
+
+TEST_F(Links, AModJustDownloadedFromItsEntryIsUpToDate)
+{
+    const auto publishVersion = [](const char* timechanged) {
+        publish(R"([{"source": "doduze", "id": 1, "version": "1.2.1", "timechanged": )" +
+                QByteArray(timechanged) + R"(, "files": [{"fileid": 4, "foldername": "ann_bridge_1"}]}])");
+    };
+    publishVersion("500");
+    const QString archive = modArchive("ann_bridge_1", modFiles("Bridge", 2));
+    writeFile(
+        archive + ".meta",
+        R"({"source": "doduze", "id": 1, "version": "1.2.1", "timechanged": 500, "installSource": "doduze/1/4"})");
+    ASSERT_EQ(install(archive), installed);
+    ASSERT_EQ(recordOf("ann_bridge_1").version, "1.2");
+    EXPECT_FALSE(mods::isUpdateAvailable(recordOf("ann_bridge_1")));
+
+    publishVersion("600");
+    EXPECT_TRUE(mods::isUpdateAvailable(recordOf("ann_bridge_1")));
+}
+
+TEST_F(Links, WorkshopItemsAreNeverOutdated)
+{
+    publish(R"([{"source": "workshop", "id": 777, "version": "2.0", "files": [{"foldername": "*777_1"}]}])");
+    const mods::mod item{.vlm_id = "*777_1", .version = "1.0", .aux = {.installDate = 1, .workshopID = 777}};
+    EXPECT_FALSE(mods::canUpdate(item));
+    EXPECT_FALSE(mods::isUpdateAvailable(item));
+    EXPECT_FALSE(mods::isUpdateAvailable(item, repository::getModByFoldername("*777_1")));
+    EXPECT_TRUE(mods::canUpdate({.vlm_id = "ann_bridge_1"}));
+}
+
+TEST_F(Links, AModWithoutAnEntryIsLoggedOncePerLoad)
+{
+    addRecord("cat_tram_1", {.vlnetID = 9});
+    const QString missing = "mods::getRepoMod() Could not find a mod for cat_tram_1 in online repository";
+    for (int rebuild = 0; rebuild < 3; ++rebuild)
+        EXPECT_FALSE(mods::getRepoMod(recordOf("cat_tram_1")));
+    EXPECT_EQ(timesLogged(missing), 1);
+    EXPECT_EQ(timesLogged("repository::findModByID(doduze/9)"), 1);
+
+    publish(R"([{"source": "doduze", "id": 9}])");
+    EXPECT_TRUE(mods::getRepoMod(recordOf("cat_tram_1")));
+
+    publish("[]");
+    mods::load();
+    finishJobs();
+    addRecord("cat_tram_1", {.vlnetID = 9});
+    EXPECT_FALSE(mods::getRepoMod(recordOf("cat_tram_1")));
+    EXPECT_FALSE(mods::getRepoMod(recordOf("cat_tram_1")));
+    EXPECT_EQ(timesLogged(missing), 2);
+}
+
 TEST_F(Links, AModIsFoundAndUpdatedByItsFolderNameElseByItsLink)
 {
     publish(

@@ -6,6 +6,9 @@
 #include "library/module_mods_load.h"
 #include "library/module_mods_queue.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace qorda::test {
 namespace {
 
@@ -110,6 +113,28 @@ TEST_F(Queue, ALoadThatIsOvertakenLeavesTheNewModelAndItsFlagAlone)
     mods::doLoad(overtaken);
     EXPECT_EQ(recordOf(id).name, "Other game");
     EXPECT_TRUE(mods::libraryLoaded.isSet());
+}
+
+TEST_F(Queue, SavesTheCacheAfterEachJobThatChangedTheModel)
+{
+    const QString cache = game + "QORDA/mods.json";
+    const auto cached = [&] { return QJsonDocument::fromJson(readFile(cache)).object(); };
+    EXPECT_TRUE(cached().contains(id)) << "after the load";
+
+    const QString archive = modArchive("bob_road_1", modFiles("Road"));
+    writeFile(archive + ".meta", R"({"source": "doduze", "id": 12, "installSource": "doduze/12/3"})");
+    ASSERT_EQ(install(archive), installed);
+    const QJsonObject aux = cached().value("bob_road_1").toObject().value("aux").toObject();
+    EXPECT_EQ(aux.value("installSource"), "doduze/12/3");
+    EXPECT_EQ(aux.value("installDate").toInteger(), recordOf("bob_road_1").aux.installDate);
+
+    writeFile(cache, "{}");
+    mods::update("bob_road_1");
+    EXPECT_EQ(uninstall("nobody_nothing_1"), "");
+    EXPECT_EQ(readFile(cache), "{}") << "unchanged by jobs that changed nothing";
+
+    EXPECT_EQ(uninstall(id), uninstalled);
+    EXPECT_EQ(cached().keys(), QStringList{"bob_road_1"});
 }
 
 TEST_F(Queue, DropsJobsWhileNoGameFolderIsSet)

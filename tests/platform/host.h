@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files.h"
+#include "platform/sockets.h"
 
 /// What the tests that run on both systems need done differently on each.
 namespace qorda::platform::host {
@@ -25,5 +26,31 @@ void prepareOverflow();
 
 /// Whether this process has open files beyond the standard streams, or blocked signals. Only Linux tells.
 bool hasInheritedAnything();
+
+/// A TCP connection of this process on 127.0.0.1, made with the system's own calls. It starts out connected
+/// and not yet accepted.
+class LoopbackConnection {
+public:
+    LoopbackConnection();
+    LoopbackConnection(const LoopbackConnection&) = delete;
+    LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+    ~LoopbackConnection();
+
+    SocketEnd client() const { return m_clientEnd; }
+    SocketEnd server() const { return m_serverEnd; }
+    std::intptr_t clientSocket() const { return m_client; }
+
+    void accept();
+    /// Whether the accepted socket finds the end of what the client sends.
+    bool serverReadsToTheEnd();
+    void closeClient();
+
+private:
+    std::intptr_t m_listener = -1;
+    std::intptr_t m_client = -1;
+    std::intptr_t m_accepted = -1;
+    SocketEnd m_clientEnd;
+    SocketEnd m_serverEnd;
+};
 
 } // namespace qorda::platform::host

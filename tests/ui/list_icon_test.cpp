@@ -132,6 +132,31 @@ TEST_F(ReportList, AlternatesTheDirectionAndKeepsTiesInTheirOrder)
     EXPECT_EQ(arrow(), std::pair(0, Qt::AscendingOrder));
 }
 
+TEST_F(ReportList, KeepsTheSortOfItsArrowThroughARefill)
+{
+    const auto refill = [this](const QStringList& names) {
+        std::vector<ListIcon::rowItem> rows;
+        for (const QString& name : names)
+            rows.push_back({.cells = {name}, .data = name});
+        ListIcon::setItems(&table, std::move(rows));
+    };
+    define();
+    refill({"b", "c", "a"});
+    EXPECT_THAT(list.column(), ElementsAre("b", "c", "a"));
+
+    list.clickHeader(0);
+    refill({"d", "a", "c"});
+    EXPECT_THAT(list.column(), ElementsAre("a", "c", "d"));
+    EXPECT_EQ(arrow(), std::pair(0, Qt::AscendingOrder));
+    EXPECT_EQ(ListIcon::findItemData(&table, "d"), 2);
+
+    list.clickHeader(0);
+    refill({"x", "z", "y"});
+    EXPECT_THAT(list.column(), ElementsAre("z", "y", "x"));
+    EXPECT_EQ(arrow(), std::pair(0, Qt::DescendingOrder));
+    EXPECT_EQ(ListIcon::findItemData(&table, "none"), -1);
+}
+
 TEST_F(ReportList, RestoresTheOrderOfInsertionAlsoBeyondFourDigits)
 {
     define(ListFlag::byPosition);

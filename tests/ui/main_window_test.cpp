@@ -119,6 +119,7 @@ TEST_F(MainWindow, InstallsTheChosenArchivesThatAreNotEmpty)
 
 TEST_F(MainWindow, ExportsInTheFormatOfTheExtensionOrElseOfTheChosenType)
 {
+    QDir().mkpath(home + "mods");
     start();
     const struct {
         QString typed;

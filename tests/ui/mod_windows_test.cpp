@@ -6,8 +6,12 @@
 #include "ui/fixture.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
 
 namespace qorda::test {
@@ -95,16 +99,25 @@ TEST_F(ModWindows, SaveEveryTypeOfSettingAndShowItAgain)
     EXPECT_EQ(shown(), edited);
 }
 
-TEST_F(ModWindows, KeepANumberInItsRange)
+TEST_F(ModWindows, KeepANumberInItsRangeOnceItHasBeenTyped)
 {
     addToSample("ada_dial_1", script("name = 'Dial'",
-                                     "n = { type = 'number', name = 'N', min = 0, max = 10, default = 50 }"));
+                                     "n = { order = 1, type = 'number', name = 'N', min = 0, max = 10, "
+                                     "default = 50 },"
+                                     "m = { order = 2, type = 'number', name = 'M', min = 10, max = 100 }"));
     start();
     const Window dialog = settingsOf("Dial");
     EXPECT_EQ(dialog.text("value-N"), "10");
 
+    dialog.type("value-M", "45");
+    EXPECT_EQ(dialog.text("value-M"), "45");
     dialog.type("value-N", "12");
+    EXPECT_EQ(dialog.text("value-N"), "12");
+    dialog.press(Qt::Key_Return);
     EXPECT_EQ(dialog.text("value-N"), "10");
+    dialog.type("value-M", "4");
+    dialog.click("value-N");
+    EXPECT_EQ(dialog.text("value-M"), "10");
     dialog.type("value-N", "5.50");
     EXPECT_EQ(dialog.text("value-N"), "5.50");
     dialog.press(Qt::Key_Return);
@@ -271,6 +284,84 @@ TEST_F(ModWindows, FitTheScreenHoweverMuchAModHasToShow)
     }
     Window::named("modSettings").click("save");
     EXPECT_EQ(readFile(settingsFile("ada_giant_1")).count("= \"\""), 40);
+}
+
+/// Settings of `mod.lua`, in this order: `booleans` check boxes, then a list for each number of choices.
+/// Every fifth of the check boxes is a text, a number or a single choice instead, when `mixed`.
+QString manySettings(int booleans, const QList<int>& lists, bool mixed = false)
+{
+    const QStringList others = {
+        "type = 'string'", "type = 'number', min = 1, max = 9",
+        "type = 'table', multiSelect = false, values = { { text = 'one', value = 1 } }"};
+    QString settings;
+    int order = 0;
+    for (int number = 0; number < booleans; ++number) {
+        const QString type =
+            mixed && number % 5 == 4 ? others[number / 5 % others.size()] : "type = 'boolean'";
+        settings += QString("s%1 = { order = %1, %2, name = 'Setting %1' },").arg(++order).arg(type);
+    }
+    for (const int count : lists) {
+        QString values;
+        for (int choice = 1; choice <= count; ++choice)
+            values += QString("{ text = 'Choice %1', value = %1 },").arg(choice);
+        settings += QString("s%1 = { order = %1, type = 'table', name = 'List %1', values = { %2 } },")
+                        .arg(++order)
+                        .arg(values);
+    }
+    return settings;
+}
+
+TEST_F(ModWindows, ShowEveryChoiceOfEveryListAtAnyHeight)
+{
+    addToSample("ada_switches_1", script("name = 'Switches'", manySettings(30, {9, 6, 4})));
+    addToSample("ada_mixed_1", script("name = 'Mixed'", manySettings(37, {9, 2, 6, 3, 7, 1}, true)));
+    start();
+
+    for (const QString name : {"Switches", "Mixed"}) {
+        SCOPED_TRACE(name.toStdString());
+        const Window dialog = settingsOf(name);
+        auto& area = *dialog->findChild<QScrollArea*>();
+        const auto expectAllWhole = [&] {
+            const QGridLayout& grid = *area.widget()->findChild<QGridLayout*>();
+            for (int one = 0; one < grid.count(); ++one) {
+                for (int other = one + 1; other < grid.count(); ++other) {
+                    const QWidget& first = *grid.itemAt(one)->widget();
+                    const QWidget& second = *grid.itemAt(other)->widget();
+                    EXPECT_FALSE(first.geometry().intersects(second.geometry()))
+                        << first.objectName().toStdString() << " and " << second.objectName().toStdString();
+                }
+            }
+            for (QListWidget* list : dialog->findChildren<QListWidget*>()) {
+                const int shown = std::min(list->count(), 6);
+                list->scrollToTop();
+                EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(shown - 1))))
+                    << list->objectName().toStdString();
+                // Each choice turns over where the player sees it, once the window is scrolled to it.
+                const QStringList before = List(*list).selected();
+                for (int choice = 0; choice < list->count(); ++choice) {
+                    list->scrollToItem(list->item(choice));
+                    const QPoint middle = list->visualItemRect(list->item(choice)).center();
+                    const QPoint place = list->viewport()->mapTo(area.widget(), middle);
+                    area.ensureVisible(place.x(), place.y());
+                    List(*list).click(list->model()->index(choice, 0));
+                }
+                for (int choice = 0; choice < list->count(); ++choice)
+                    EXPECT_NE(list->item(choice)->isSelected(), before.contains(list->item(choice)->text()))
+                        << list->objectName().toStdString() << ' ' << choice;
+            }
+        };
+
+        ASSERT_GT(area.verticalScrollBar()->maximum(), 0);
+        expectAllWhole();
+        dialog->resize(dialog->minimumSize());
+        settle();
+        expectAllWhole();
+        dialog->resize(dialog->width(), dialog->height() + area.widget()->height());
+        settle();
+        ASSERT_EQ(area.verticalScrollBar()->maximum(), 0);
+        expectAllWhole();
+        dialog.close();
+    }
 }
 
 TEST_F(ModWindows, ShowOnlyPartOfAnAbsurdModYetSaveAllItsSettings)

@@ -1,6 +1,10 @@
 #include "foundation/files.h"
 #include "library/module_mods_queue.h"
+#include "support/pictures.h"
 #include "ui/fixture.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 namespace qorda::test {
 namespace {
@@ -68,6 +72,34 @@ TEST_F(ModsTab, ShowsEachModsStateAlsoAfterASort)
     EXPECT_FALSE(modList().colour("Hilltop Airfield").isValid());
 }
 
+TEST_F(ModsTab, KeepsTheSortOfItsArrowAndTheSelectionThroughEveryRebuild)
+{
+    start();
+    modList().clickHeader(0);
+    modList().clickHeader(0);
+    modList().select({"Stone Viaduct"});
+    const auto expectDescending = [this] {
+        QStringList descending = modList().column();
+        std::ranges::sort(descending, [](const QString& one, const QString& other) {
+            return one.compare(other, Qt::CaseInsensitive) > 0;
+        });
+        EXPECT_EQ(modList().column(), descending);
+        const QHeaderView& header = *window.get<QTableView>("modList").horizontalHeader();
+        EXPECT_EQ(header.sortIndicatorSection(), 0);
+        EXPECT_EQ(header.sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_THAT(modList().selected(), ElementsAre("Stone Viaduct"));
+    };
+    expectDescending();
+
+    window.type("modFilterString", "t");
+    expectDescending();
+    mods::install(installation.archive("valley_bus"));
+    ASSERT_TRUE(waitForInstalls(1));
+    window.click("modFilterReset");
+    expectDescending();
+    EXPECT_EQ(modList().column().size(), 11);
+}
+
 TEST_F(ModsTab, OffersWhatTheSelectionAllows)
 {
     start();
@@ -119,6 +151,24 @@ TEST_F(ModsTab, KeepsTheFirstSelectedModAndItsPreviewWhileItIsListed)
     window.type("uner");
     EXPECT_THAT(modList().selected(), IsEmpty());
     EXPECT_THAT(window.enabledAmong(buttons), IsEmpty());
+    EXPECT_EQ(window.picture("modPreviewImage"), logo);
+}
+
+TEST_F(ModsTab, TriesAPreviewThatDoesNotDecodeOnlyOnce)
+{
+    Tree files = modFiles("Blurred");
+    files.insert("preview.png", "not a picture");
+    addToSample("ada_blurred_1", files);
+    start();
+    const QImage logo = window.picture("modPreviewImage");
+    modList().select({"Blurred"});
+    EXPECT_EQ(window.picture("modPreviewImage"), logo);
+
+    // Were it read again, the picture that it now is would show.
+    writeFile(folderOf("ada_blurred_1") + "preview.png", encoded(filled(240, 135), "png"));
+    modList().select({"City Tram"});
+    EXPECT_NE(window.picture("modPreviewImage"), logo);
+    modList().select({"Blurred"});
     EXPECT_EQ(window.picture("modPreviewImage"), logo);
 }
 
@@ -179,6 +229,22 @@ TEST_F(ModsTab, UpdatesAllThatAreOutOfDateOrTheSelectedOne)
     window.click("modUpdate");
     ASSERT_TRUE(waitForInstalls(2));
     EXPECT_FALSE(files::exists(folderOf("tessaly_stone_viaduct_1") + "stray"));
+}
+
+TEST_F(ModsTab, LeavesWorkshopItemsToTheStoreEvenWhenTheirEntryIsNewer)
+{
+    const QString description = installation.gameFolder() + "../../workshop/content/0/70412/mod.lua";
+    writeFile(description, readFile(description).replace("minorVersion = 1", "minorVersion = 0"));
+    start();
+    modList().select({"Hilltop Airfield"});
+    EXPECT_FALSE(window.get("modUpdate").isEnabled());
+
+    window.click("modUpdateAll");
+    ASSERT_TRUE(waitForInstalls(1));
+    finishJobs();
+    EXPECT_EQ(timesLogged("mods::doUpdate("), 1);
+    EXPECT_FALSE(files::exists(folderOf("venn_hilltop_airfield_1")));
+    EXPECT_EQ(modList().cells("Hilltop Airfield").at(3), "1.0");
 }
 
 TEST_F(ModsTab, OpensFoldersAndWebPagesButNoOtherAddress)

@@ -374,9 +374,14 @@ void cancelDialog()
     Window(&modal<QDialog>()).press(Qt::Key_Escape);
 }
 
+QString requesterFolder()
+{
+    return modal<QFileDialog>().directory().absolutePath() + '/';
+}
+
 QString proposedFile()
 {
-    return modal<QFileDialog>().selectedFiles().value(0);
+    return requesterFolder() + Window(&modal<QFileDialog>()).get<QLineEdit>("fileNameEdit").text();
 }
 
 } // namespace qorda::test

@@ -114,7 +114,9 @@ void answer(const QString& button);
 void chooseFile(const QString& path, const QString& type = {});
 void chooseFiles(const QStringList& paths);
 void chooseColour(const QColor& colour);
-/// The file that it proposes.
+/// The folder that it shows, with a separator at the end.
+QString requesterFolder();
+/// The file that it proposes: that folder and the name in its field.
 QString proposedFile();
 
 /// Presses Escape in the message box or requester that is open.

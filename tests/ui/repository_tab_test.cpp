@@ -148,6 +148,8 @@ TEST_F(RepositoryTab, InstallsTheFilesThatAreTickedInTheDialog)
     window.click("repoInstall");
     const Window dialog = Window::named("selectFiles");
     EXPECT_EQ(dialog.text("file-1"), "tank_wagons.zip");
+    EXPECT_EQ(dialog->windowType(), Qt::Tool);
+    EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 
     repoList().select({"Valley Bus"});
     EXPECT_THAT(repoList().selected(), ElementsAre("Freight Wagons")) << "the dialog is modal";

@@ -1,3 +1,4 @@
+#include "foundation/files.h"
 #include "foundation/module_aes.h"
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
@@ -7,6 +8,7 @@
 #include "ui/program_control.h"
 #include "ui/widgets.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QEvent>
 #include <QLineEdit>
@@ -31,12 +33,15 @@ protected:
         return Window::named("settings");
     }
 
-    /// Gives the model something that only the cache can keep.
+    /// Gives the model something that only the cache can keep, and takes it from the cache that the install
+    /// saved.
     void installFromRepository() const
     {
         windowMain::handleDownloadLink("doduze/1104/1");
         ASSERT_TRUE(waitForInstalls(1));
-        ASSERT_FALSE(cacheKnowsTheInstall());
+        finishJobs();
+        ASSERT_TRUE(cacheKnowsTheInstall());
+        writeFile(installation.gameFolder() + "QORDA/mods.json", "{}");
     }
 
     bool cacheKnowsTheInstall() const
@@ -120,6 +125,31 @@ TEST_F(SettingsWindow, SavesEveryControlUnderItsKeyAndCancelSavesNone)
     EXPECT_EQ(timesLogged("mods::doLoad() - finished"), 1);
 }
 
+TEST_F(SettingsWindow, StaysOpenWithTheEditsWhenItsFileCannotBeWritten)
+{
+    start();
+    const qint64 before = settings::getInteger("backup", "after_install");
+    const QString file = settings::filename();
+    const QByteArray stored = readFile(file);
+    const Window dialog = open();
+    dialog.click("miscBackupAfterInstall");
+    files::remove(file);
+    QDir().mkpath(file);
+
+    dialog.click("save");
+    EXPECT_THAT(message(), ElementsAre("Settings", "Could not write '" + file + "'"));
+    answer("OK");
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_NE(dialog.get<QCheckBox>("miscBackupAfterInstall").isChecked(), before != 0);
+
+    files::remove(file);
+    writeFile(file, stored);
+    dialog.click("save");
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_EQ(settings::getInteger("backup", "after_install"), 1 - before);
+    EXPECT_EQ(exits + restarts, 0);
+}
+
 TEST_F(SettingsWindow, ShowsAChosenColourInTheList)
 {
     start();
@@ -192,6 +222,23 @@ TEST_F(SettingsWindow, SavesTheCacheBeforeItRestartsInAnotherLanguage)
 
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(settings::getString("", "locale"), "de");
+}
+
+TEST_F(SettingsWindow, AsksForABackupFolderFromTheNearestFolderOfItsPathThatExists)
+{
+    settings::setString("backup", "folder", home + "safe/backups/");
+    QDir().mkpath(home + "safe");
+    start();
+    const Window dialog = open();
+
+    dialog.click("miscBackupFolderChange");
+    EXPECT_EQ(requesterFolder(), home + "safe/");
+    cancelDialog();
+    QDir().mkpath(home + "safe/backups");
+    dialog.click("miscBackupFolderChange");
+    EXPECT_EQ(requesterFolder(), home + "safe/backups/");
+    cancelDialog();
+    EXPECT_EQ(settings::getString("backup", "folder"), home + "safe/backups/");
 }
 
 TEST_F(SettingsWindow, MovesTheBackupsAndChangesItsButtonOnlyOnTheWindowThread)

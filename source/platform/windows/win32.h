@@ -2,6 +2,9 @@
 
 #include "platform/files.h"
 
+// Winsock first, or the rest of the API brings an older one with it.
+#include <winsock2.h>
+// Then the rest.
 #include <windows.h>
 
 #include <span>
