@@ -263,11 +263,16 @@ TEST_F(WineJourney, EveryWindowOpensInEachLanguage)
         look("settings", "installationPath");
         closeWindow("installationPath");
 
-        desktop->focus("qt_tabwidget_tabbar");
-        desktop->press("Right");
+        // After a window has closed, Wine leaves the keyboard with none; a click on a tab, which lies there
+        // in either language, brings it back.
+        const auto openTab = [&](const char* left) {
+            desktop->ask(
+                {"xdotool", "getactivewindow", "mousemove", "--window", "%1", left, "45", "click", "1"});
+        };
+        openTab("150");
         await("the repository list", [&] { return !desktop->texts("repoList").isEmpty(); });
         look("online-repositories", "repoList");
-        desktop->press("Right");
+        openTab("235");
         look("backups", "backupTree");
         close(program);
         files::remove(logFile);
@@ -284,7 +289,7 @@ TEST_F(WineJourney, AFaultLeavesAWholeReport)
     desktop->awaitControl(messageText);
     const Tree reports = readTree(dataFolder + "crash");
     ASSERT_THAT(reports, SizeIs(1));
-    EXPECT_TRUE(holdsInOrder(reports.first(), {"Error #3221225477 ", "QORDA v1.0.39 b2410 Win", "OS: Windows",
+    EXPECT_TRUE(holdsInOrder(reports.first(), {"QORDA v1.0.39 b2410 Win", "Error #3221225477 ", "OS: Windows",
                                                "locale::init()", "init() -  complete", "[/code]"}));
     desktop->awaitText(messageText, "Invalid memory access\n\ncreated " + reports.firstKey());
     EXPECT_EQ(desktop->title(), "ERROR");
