@@ -66,6 +66,8 @@ bool start(std::function<void()> work)
             const platform::FaultStack faultStack;
             for (;;) {
                 work();
+                // What the work holds goes now, not with the next work.
+                work = nullptr;
                 --runningThreads;
 #ifdef _WIN32
                 work = idlers.next();
