@@ -229,9 +229,6 @@ TEST_F(WineJourney, EveryWindowOpensInEachLanguage)
             desktop->press("alt+F4");
             await("the window to close",
                   [&] { return !desktop->screen()["controls"].toObject().contains(control); });
-            // Wine leaves the keyboard with no window then; a click on the mod's row brings it back.
-            desktop->ask(
-                {"xdotool", "getactivewindow", "mousemove", "--window", "%1", "60", "99", "click", "1"});
         };
         Program& program = launch();
         desktop->awaitText("modList", firstMod);
@@ -266,7 +263,8 @@ TEST_F(WineJourney, EveryWindowOpensInEachLanguage)
         look("settings", "installationPath");
         closeWindow("installationPath");
 
-        // The tabs lie there in either language.
+        // After a window has closed, Wine may leave the keyboard with none; a click on a tab, which lies
+        // there in either language, brings it back.
         const auto openTab = [&](const char* left) {
             desktop->ask(
                 {"xdotool", "getactivewindow", "mousemove", "--window", "%1", left, "45", "click", "1"});
