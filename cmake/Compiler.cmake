@@ -5,6 +5,12 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 
+# What the programs of a cross build put before a path of the build machine to reach it: under Wine the drive Z:
+# is the root of the file system.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+    set(QORDA_BUILD_MACHINE_ROOT "Z:")
+endif()
+
 if(NOT CMAKE_BUILD_TYPE)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()

@@ -51,7 +51,9 @@ void write(const QString& file, const QByteArray& content)
 void copyFolder(const QString& from, const QString& to)
 {
     makeFolder(to);
-    copy(files::toPath(from), files::toPath(to), std::filesystem::copy_options::recursive);
+    // Windows' C++ library finds no entries in a folder whose name ends in a separator.
+    copy(files::toPath(QDir::cleanPath(from)), files::toPath(QDir::cleanPath(to)),
+         std::filesystem::copy_options::recursive);
 }
 
 /// Keeps the other values of a file that is already there.

@@ -13,11 +13,10 @@ namespace qorda::test {
 namespace {
 
 using testing::Matcher;
-using testing::MatchesRegex;
 
 struct Fault {
     const char* name;
-    int signal;
+    std::uint64_t code; ///< The signal, or on Windows the exception.
     std::string target; ///< A regular expression.
     std::string message;
     qsizetype unwrittenLine = 0; ///< The length of the line that was being logged.
@@ -45,7 +44,8 @@ protected:
 
         EXPECT_TRUE(waitUntil([&] { return readFile(output).count('\n') == 2; }));
         const QByteArrayList lines = readFile(output).split('\n');
-        return {lines.value(0), lines.value(1)};
+        // Windows ends the lines of a program's output in CR LF.
+        return {lines.value(0).trimmed(), lines.value(1).trimmed()};
     }
 };
 
@@ -63,8 +63,8 @@ std::vector<Matcher<std::string>> linesAbout(const Fault& fault, const QString& 
         rule,
         "ERROR @ " + stamp.toStdString(),
         main::userAgent.toStdString(),
-        MatchesRegex("Error #" + std::to_string(fault.signal) + " at address [1-9][0-9]*>" + fault.target +
-                     " in <> line 0"),
+        MatchesPattern("Error #" + std::to_string(fault.code) + " at address [1-9][0-9]*>" + fault.target +
+                       " in <> line 0"),
         fault.message,
         system.toStdString(),
     };
@@ -74,7 +74,7 @@ std::vector<Matcher<std::string>> linesAbout(const Fault& fault, const QString& 
                                        std::pair("Available Virtual Memory:  ", memory.virtualSpace.total),
                                        std::pair("Available Swap:            ", memory.swap.total)}) {
         if (total > 0)
-            lines.push_back(MatchesRegex(label + ("[0-9]+ MiB / " + std::to_string(total >> 20)) + " MiB"));
+            lines.push_back(MatchesPattern(label + ("[0-9]+ MiB / " + std::to_string(total >> 20)) + " MiB"));
     }
     lines.insert(lines.end(), {rule, ""});
     return lines;
@@ -110,6 +110,18 @@ TEST_P(EveryFault, LeavesAWholeReportAndTellsTheUser)
               QByteArray("\r\nlog:\r\n\r\nfirst line\r\nGrünwald" + lastLine + "[/code]\r\n"));
 }
 
+#ifdef _WIN32
+constexpr std::uint64_t accessViolation = 0xC0000005;
+constexpr std::uint64_t stackOverflow = 0xC00000FD;
+
+// Windows tells no address for an overflow, and its log file cannot be made to fault.
+const Fault faults[] = {
+    {"access", accessViolation, "4660", "Invalid memory access"},
+    {"accessOnWorker", accessViolation, "4660", "Invalid memory access"},
+    {"overflowOnWorker", stackOverflow, "0", "Stack overflow"},
+    {"abort", SIGABRT, "0", "Abnormal termination"},
+};
+#else
 const Fault faults[] = {
     {"access", SIGSEGV, "4660", "Invalid memory access"},
     {"accessOnWorker", SIGSEGV, "4660", "Invalid memory access"},
@@ -118,6 +130,7 @@ const Fault faults[] = {
     {"accessWhileAnotherThreadLogs", SIGSEGV, "4660", "Invalid memory access", 2'000'000},
     {"accessWhileLogging", SIGSEGV, "4660", "Invalid memory access", 2'000'000},
 };
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Crash, EveryFault, testing::ValuesIn(faults),
                          [](const auto& test) { return test.param.name; });

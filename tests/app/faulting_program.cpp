@@ -8,14 +8,15 @@
 
 #include <QCoreApplication>
 
-#include <sched.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <thread>
 
 namespace qorda {
 namespace {
@@ -34,6 +35,14 @@ namespace {
     deeper();
 }
 
+[[noreturn]] void sleepForEver()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Only Linux can make the write to the log file itself raise a signal.
+#ifndef _WIN32
 void limitFileSize(rlim_t bytes)
 {
     const rlimit limit{.rlim_cur = bytes, .rlim_max = RLIM_INFINITY};
@@ -53,12 +62,6 @@ void insideTheLog()
     threads::start([] { debugger::add(std::string(2'000'000, 'x').c_str()); });
 }
 
-[[noreturn]] void sleepForEver()
-{
-    for (;;)
-        ::pause();
-}
-
 std::atomic<bool> workerIsStuck = false;
 
 void getStuck()
@@ -71,17 +74,20 @@ void faultWhileAnotherThreadLogs()
 {
     insideTheLog<getStuck>();
     while (!workerIsStuck)
-        ::sched_yield();
+        std::this_thread::yield();
     storeAtAddress4660();
 }
+#endif
 
 const std::map<QString, void (*)()> faults = {
     {"access", storeAtAddress4660},
     {"accessOnWorker", [] { threads::start(storeAtAddress4660); }},
     {"overflowOnWorker", [] { threads::start(descend); }},
     {"abort", [] { std::abort(); }},
+#ifndef _WIN32
     {"accessWhileAnotherThreadLogs", faultWhileAnotherThreadLogs},
     {"accessWhileLogging", insideTheLog<storeAtAddress4660>},
+#endif
 };
 
 } // namespace

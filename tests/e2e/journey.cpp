@@ -42,6 +42,8 @@ void Journey::TearDown()
         std::cout << "The active window: " << QJsonDocument(desktop->screen()).toJson().toStdString()
                   << "The end of the program's log:\n"
                   << log().right(6000).toStdString() << '\n';
+        for (const auto& [name, report] : readTree(dataFolder + "crash").asKeyValueRange())
+            std::cout << "The crash report " << name.toStdString() << ":\n" << report.toStdString() << '\n';
     }
 }
 
@@ -52,7 +54,7 @@ void Journey::installSample(sample::GamePath gamePath)
 
 Program& Journey::launch(const QStringList& arguments, const QString& folder)
 {
-    return desktop->start(QStringList(executable) + arguments, folder);
+    return desktop->start(runner + QStringList(executable) + arguments, folder);
 }
 
 Program& Journey::start(const QStringList& arguments, const QString& folder)

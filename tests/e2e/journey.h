@@ -31,6 +31,8 @@ protected:
     /// A mod's record in "mods.json".
     QJsonObject cached(const QString& id) const;
 
+    /// What the executable is started with, if it is not run directly.
+    QStringList runner;
     QString executable = QORDA_PROGRAM;
     QString logFile = dataFolder + "qorda.log";
     std::optional<sample::Installation> sample;

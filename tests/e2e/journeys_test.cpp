@@ -124,7 +124,10 @@ pid_t listenAsAnotherUser(int report)
     const int server = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{
         .sin_family = AF_INET, .sin_port = htons(14123), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    // The port may still hold the closed connections of an earlier test, as it does for the program.
+    const int reuse = 1;
     if (::setgid(nobody) != 0 || ::setuid(nobody) != 0 ||
+        ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(server, 8) != 0)
         std::_Exit(EXIT_FAILURE);
@@ -147,17 +150,18 @@ TEST_F(Journey, AStartNeitherHandsItsLinkToAnotherUsersPortNorTakesHis)
     std::array<int, 2> report{};
     ASSERT_EQ(::pipe(report.data()), 0);
     const pid_t stranger = listenAsAnotherUser(report[1]);
+    // A stranger that could not listen then ends the reports.
+    ::close(report[1]);
     struct Ending {
         pid_t stranger;
-        std::array<int, 2> report;
+        int reports;
         ~Ending()
         {
             ::kill(stranger, SIGKILL);
             ::waitpid(stranger, nullptr, 0);
-            ::close(report[0]);
-            ::close(report[1]);
+            ::close(reports);
         }
-    } ending{stranger, report};
+    } ending{stranger, report[0]};
     const auto nextReport = [&] {
         std::uint32_t received = UINT32_MAX;
         return ::read(report[0], &received, sizeof received) == sizeof received ? received : UINT32_MAX;

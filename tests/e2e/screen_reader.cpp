@@ -12,7 +12,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
-#include <cstdio>
+#include <filesystem>
 
 namespace qorda::test {
 namespace {
@@ -32,6 +32,18 @@ QJsonArray textsOf(const QWidget& control)
     return rows;
 }
 
+/// The number by which the test knows this process. Under Wine it is Linux's, which only Linux's own view of
+/// the process tells, on the drive that Wine keeps for the root of Linux's files.
+qint64 processNumber()
+{
+#ifdef _WIN32
+    QFile status("Z:/proc/self/stat");
+    if (status.open(QIODevice::ReadOnly))
+        return status.readLine().split(' ').value(0).toLongLong();
+#endif
+    return QApplication::applicationPid();
+}
+
 QJsonObject readScreen()
 {
     const QWidget* window = QApplication::activeWindow();
@@ -44,7 +56,7 @@ QJsonObject readScreen()
         if (control->isVisible() && control->window() == window)
             controls.insert(control->objectName(), textsOf(*control));
     }
-    return {{"process", QApplication::applicationPid()},
+    return {{"process", processNumber()},
             {"window", QString::number(window->internalWinId())},
             {"title", window->windowTitle()},
             {"focus", focus ? focus->objectName() : QString()},
@@ -56,8 +68,13 @@ void publish(const QJsonObject& screen)
 {
     const QString name = QDir::temp().filePath("screen.json");
     QFile draft(name + ".new");
-    if (draft.open(QIODevice::WriteOnly) && draft.write(QJsonDocument(screen).toJson()) > 0 && draft.flush())
-        std::rename(QFile::encodeName(draft.fileName()), QFile::encodeName(name));
+    if (!draft.open(QIODevice::WriteOnly) || draft.write(QJsonDocument(screen).toJson()) <= 0 ||
+        !draft.flush())
+        return;
+    // Windows renames neither an open file nor onto one, unless it is asked to replace it.
+    draft.close();
+    std::error_code ignored;
+    std::filesystem::rename(draft.fileName().toStdU16String(), name.toStdU16String(), ignored);
 }
 
 } // namespace

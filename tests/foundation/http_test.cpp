@@ -38,7 +38,7 @@ TEST_F(Http, ReportsTheFinalAnswerBehindRedirectsAndSendsTheUserAgent)
     const auto requests = server.requests("/my mod.zip");
     ASSERT_EQ(requests.size(), 2U);
     EXPECT_THAT(requests[0].get_header_value("User-Agent"),
-                testing::MatchesRegex(R"(QORDA v1\.0\.39 b2410 Win \{[0-9a-f]{32}\})"));
+                MatchesPattern(std::string(R"(QORDA v1\.0\.39 b2410 Win \{[0-9a-f]{32}\})")));
     EXPECT_EQ(requests[1].get_header_value("User-Agent"), "Other/1.0");
 }
 

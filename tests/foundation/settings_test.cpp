@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -55,6 +57,10 @@ TEST_F(Settings, CannotBeAddedThroughLineBreaksInAValue)
 
 TEST_F(Settings, AreReadableByTheirOwnerOnlyAndSurviveAFailedWrite)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has neither file modes for others nor a limit on the size of a process's files; "
+                    "the platform tests check its private files";
+#else
     writeFile(file, "path = /games");
     dropPrivileges();
     ASSERT_TRUE(settings::setString("proxy", "password", "x"));
@@ -74,6 +80,7 @@ TEST_F(Settings, AreReadableByTheirOwnerOnlyAndSurviveAFailedWrite)
 
     EXPECT_FALSE(stored);
     EXPECT_EQ(readFile(file), whole);
+#endif
 }
 
 TEST_F(Settings, OfTheDeploymentAreOverriddenKeyByKey)

@@ -227,6 +227,7 @@ TEST_F(Backups, AreFilteredAndDeletedByTheirPlainName)
 
 TEST_F(Backups, WhileOneIsMadeTheWindowIsRefusedAndAMoveWaits)
 {
+    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     addMod(id, bridge);
     addBackup("earlier.zip", "1", "{}");
     loadLibrary();

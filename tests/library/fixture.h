@@ -3,6 +3,14 @@
 #include "library/module_mods.h"
 #include "support/game.h"
 
+/// Begins a test that wraps 7-Zip: only Linux runs a shell script in its place.
+#ifdef _WIN32
+#define QORDA_REQUIRE_WRAPPED_SEVEN_ZIP()                                                                    \
+    GTEST_SKIP() << "Only Linux runs a shell script in the place of 7-Zip"
+#else
+#define QORDA_REQUIRE_WRAPPED_SEVEN_ZIP() static_cast<void>(0)
+#endif
+
 namespace qorda::test {
 
 class LibraryTest : public GameTest {

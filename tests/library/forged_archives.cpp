@@ -2,8 +2,6 @@
 
 #include <QtEndian>
 
-#include <sys/stat.h>
-
 #include <numeric>
 
 namespace qorda::test {
@@ -12,6 +10,12 @@ namespace {
 using Kind = ForgedEntry::Kind;
 
 constexpr qsizetype tarBlock = 512;
+
+// The kinds of entry in the mode bits that archives carry, the same whichever system reads them.
+constexpr qint64 regularFile = 0100000;
+constexpr qint64 folder = 0040000;
+constexpr qint64 pipe = 0010000;
+constexpr qint64 symbolicLink = 0120000;
 
 QByteArray padded(const QByteArray& bytes, qsizetype size)
 {
@@ -57,13 +61,13 @@ qint64 unixMode(const ForgedEntry& entry)
 {
     switch (entry.kind) {
     case Kind::file:
-        return S_IFREG | entry.mode;
+        return regularFile | entry.mode;
     case Kind::folder:
-        return S_IFDIR | entry.mode;
+        return folder | entry.mode;
     case Kind::pipe:
-        return S_IFIFO | entry.mode;
+        return pipe | entry.mode;
     default:
-        return S_IFLNK | entry.mode;
+        return symbolicLink | entry.mode;
     }
 }
 

@@ -2,8 +2,11 @@
 #include "library/forged_archives.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace qorda::test {
 namespace {
@@ -45,12 +48,20 @@ protected:
     static void expectPlainAndUsable(const QString& path)
     {
         SCOPED_TRACE(path.toStdString());
+#ifdef _WIN32
+        const QFileInfo facts(path);
+        ASSERT_FALSE(facts.isSymLink() || facts.isJunction());
+        ASSERT_TRUE(facts.isFile() || facts.isDir());
+        EXPECT_TRUE(facts.isWritable());
+        if (facts.isDir()) {
+#else
         struct stat facts {};
         ASSERT_EQ(::lstat(qPrintable(path), &facts), 0);
         ASSERT_TRUE(S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode));
         const mode_t needed = S_ISDIR(facts.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR;
         EXPECT_EQ(facts.st_mode & (needed | S_ISUID | S_ISGID), needed);
         if (S_ISDIR(facts.st_mode)) {
+#endif
             for (const QString& name : entriesOf(path))
                 expectPlainAndUsable(path + '/' + name);
         }

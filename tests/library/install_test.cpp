@@ -101,10 +101,12 @@ TEST_F(Install, AFailureLeavesTheInstalledModAsItWas)
     EXPECT_EQ(install(root + "empty.zip"), "");
     EXPECT_EQ(restore(root + "missing.zip"), installFailed);
 
+#ifndef _WIN32
     wrapSevenZip("sevenZip; exit 1");
     EXPECT_EQ(install(good), installFailed);
     wrapSevenZip("sevenZip; kill -9 $$");
     EXPECT_EQ(install(good), installFailed);
+#endif
     files::remove(dataFolder + "7z");
     qputenv("PATH", root.toUtf8());
     EXPECT_EQ(install(good), installFailed);
@@ -159,6 +161,7 @@ TEST_F(Install, BacksUpAFolderThatTheListDoesNotShow)
 
 TEST_F(Install, LeavesAModAloneWhenItsBackupFails)
 {
+    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     addMod(id, oldMod);
     loadLibrary();
     settings::setInteger("backup", "before_uninstall", 1);

@@ -3,6 +3,12 @@
 
 #include <QProcess>
 
+/// Begins a test that cuts an install short at its calls that rename and delete: only on Linux can a program
+/// have the C library's replaced by its own.
+#define QORDA_REQUIRE_DOOMED_INSTALLER()                                                                     \
+    if (QString(DOOMED_INSTALLER).isEmpty())                                                                 \
+    GTEST_SKIP() << "Only on Linux can the C library's calls that rename and delete be replaced"
+
 namespace qorda::test {
 namespace {
 
@@ -59,16 +65,19 @@ protected:
 
 TEST_F(InterruptedInstall, KilledAtAnyStepLeavesTheOldOrTheNewModWithItsSettings)
 {
+    QORDA_REQUIRE_DOOMED_INSTALLER();
     expectAWholeModAfterEachStep("killed");
 }
 
 TEST_F(InterruptedInstall, AFailedStepIsRolledBack)
 {
+    QORDA_REQUIRE_DOOMED_INSTALLER();
     expectAWholeModAfterEachStep("stumbles");
 }
 
 TEST_F(InterruptedInstall, AFailedRollBackIsMadeUpForByTheNextLoad)
 {
+    QORDA_REQUIRE_DOOMED_INSTALLER();
     expectAWholeModAfterEachStep("fails");
 }
 
@@ -103,6 +112,7 @@ TEST_F(InterruptedInstall, AModThatCannotBePutBackIsKeptThroughLaterInstalls)
 
 TEST_F(InterruptedInstall, APackThatIsKilledLeavesNoBackup)
 {
+    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     addMod(id, oldMod);
     const QString archive = modArchive(id, newMod);
     wrapSevenZip("sevenZip; if [ $1 = a ]; then kill -9 $PPID; fi");

@@ -51,6 +51,9 @@ TEST_F(Sample, InstallsFromBothOfItsIndexesAndUpdatesAMod)
 
 TEST_F(Sample, IsFoundThroughSteamOnAFirstStart)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "On Windows the game is found through the registry, where the sample puts nothing";
+#endif
     const sample::Installation installation(root, sample::GamePath::unknown);
 
     EXPECT_EQ(settings::getString("", "path"), "");
@@ -62,6 +65,8 @@ TEST_F(Sample, IsFoundThroughSteamOnAFirstStart)
 
 TEST_F(Sample, OutlivesARestartOfItsProgramAndIsGoneAfterASignal)
 {
+    if (QString(QORDA_SAMPLE_TOOL).isEmpty())
+        GTEST_SKIP() << "The tool that runs a program on the sample is built for Linux only";
     // The second instance waits until the first has ended, and then tells where it finds its home.
     writeFile(root + "program", R"(#!/bin/sh
         if [ $# = 0 ]; then "$0" $$ & exit; fi

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 void PrintTo(const QString& text, std::ostream* stream)
 {
@@ -128,8 +130,11 @@ Sandbox::Sandbox() : root(makeTemporaryFolder())
     QDir().mkpath(dataFolder);
     QDir().mkpath(root + "tmp");
     QDir::setCurrent(dataFolder);
-    qputenv("HOME", home.chopped(1).toUtf8());
-    qputenv("TMPDIR", QString(root + "tmp").toUtf8());
+    // Each system looks for the home and the temporary folder in variables of its own.
+    for (const char* name : {"HOME", "USERPROFILE"})
+        qputenv(name, QDir::toNativeSeparators(home.chopped(1)).toUtf8());
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"})
+        qputenv(name, QDir::toNativeSeparators(root + "tmp").toUtf8());
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP"})
         qunsetenv(name);
 
@@ -160,10 +165,13 @@ void Sandbox::deploy(const QString& key, const QString& value)
 
 void Sandbox::dropPrivileges() const
 {
+    // Windows has no user for whom read-only files are writable.
+#ifndef _WIN32
     if (geteuid() != 0)
         return;
     run("chown", {"-hR", QString::number(unprivilegedUser), root});
     ASSERT_EQ(setuid(unprivilegedUser), 0);
+#endif
 }
 
 QStringList Sandbox::progressTexts(windowMain::ProgressRow row) const

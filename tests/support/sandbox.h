@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,15 @@ void PrintTo(const QString& text, std::ostream* stream);
 void PrintTo(const QByteArray& bytes, std::ostream* stream);
 
 namespace qorda::test {
+
+/// A whole text that a Perl-like regular expression describes, as GoogleTest's own matcher takes it on Linux
+/// only.
+MATCHER_P(MatchesPattern, pattern, "matches " + testing::PrintToString(pattern))
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromStdString(pattern)))
+        .match(QString::fromStdString(arg))
+        .hasMatch();
+}
 
 /// The content of files by their paths below some folder.
 using Tree = QMap<QString, QByteArray>;

@@ -124,7 +124,10 @@ class HostileScript : public Scripts, public testing::WithParamInterface<Attack>
 TEST_P(HostileScript, FailsSoonAndHarmsNothing)
 {
     writeTree(".", {{"canary", "alive"}, {"binary", LUA_SIGNATURE}});
+    // Windows keeps its pipes out of the folders, where the name is then simply missing.
+#ifndef _WIN32
     run("mkfifo", {"pipe"});
+#endif
 
     const std::unique_ptr<QThread> reader(QThread::create([this] {
         EXPECT_FALSE(read(QByteArray(prelude) + ';' + GetParam().source));
