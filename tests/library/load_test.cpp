@@ -143,6 +143,7 @@ TEST_F(Load, ReadsAModFromItsFolderWhenTheCacheIsDamaged)
 
 TEST_F(Load, ACacheOfManyStrangeNamesTakesNoMoreMemoryThanItsBound)
 {
+    QORDA_REQUIRE_PROCESS_COPIES();
     constexpr qint64 bound = qint64{256} << 20;
     // Each name is written with escapes, and each stands for a whole record.
     QByteArray document = "{";

@@ -25,6 +25,7 @@ bool fitsTheBound(const QByteArray& index)
 
 TEST(ModIndex, TakesNoMoreMemoryThanItsBoundAsMeasuredWhateverItHolds)
 {
+    QORDA_REQUIRE_PROCESS_COPIES();
     const QByteArray escaped = QByteArray(R"(\u00e4)").repeated(200);
     const QByteArray hostile[] = {
         indexOf("{}", 190'000),

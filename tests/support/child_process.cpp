@@ -1,5 +1,18 @@
 #include "support/child_process.h"
 
+#ifdef _WIN32
+
+namespace qorda::test {
+
+std::optional<qint64> peakGrowthInChild(const std::function<void()>&)
+{
+    return std::nullopt;
+}
+
+} // namespace qorda::test
+
+#else
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,3 +60,5 @@ std::optional<qint64> peakGrowthInChild(const std::function<void()>& work)
 }
 
 } // namespace qorda::test
+
+#endif

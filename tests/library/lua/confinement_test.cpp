@@ -2,6 +2,7 @@
 #include "library/lua/scripts.h"
 #include "platform/system.h"
 
+#include <QDir>
 #include <QThread>
 
 namespace qorda::test {
@@ -172,7 +173,8 @@ protected:
 
         const std::unique_ptr<lua_State, decltype(&lua_close)> plain(luaL_newstate(), lua_close);
         luaL_openlibs(plain.get());
-        ASSERT_FALSE(luaL_dofile(plain.get(), qPrintable(folder + "mod.lua")));
+        // The program names a script by its native path, and so do the messages of its errors.
+        ASSERT_FALSE(luaL_dofile(plain.get(), qPrintable(QDir::toNativeSeparators(folder + "mod.lua"))));
         ASSERT_FALSE(luaL_dostring(plain.get(), "return data().info.description"));
         const QStringList usual = QString(lua_tolstring(plain.get(), -1, nullptr)).split('\n');
         const QStringList confined = record.description.split('\n');
