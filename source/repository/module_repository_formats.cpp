@@ -121,8 +121,8 @@ void completeAddresses(mod& record, const repo_mods& index)
         putInFront(index.file_base_url, archive.url);
 }
 
-/// The most that `completeAddresses` and the translation of tags add to the records: a longer copy of each address
-/// that gets a base, and for each tag a place in a list and in the texts looked up.
+/// The most that `completeAddresses` and the translation of tags add to the records: a longer copy of each
+/// address that gets a base, and for each tag a place in a list and in the texts looked up.
 qint64 bytesOfCompletion(const repo_mods& index)
 {
     constexpr qint64 listHeader = 16;
@@ -186,7 +186,7 @@ private:
     }
 
     QSet<QString> m_texts;
-    QString m_previous[4]; ///< Of each field that `shareTexts` shares, as the record before had it.
+    QString m_previous[4];        ///< Of each field that `shareTexts` shares, as the record before had it.
     locale::Texts m_translations; ///< By the tag, whose first copy is the key.
 };
 
@@ -273,7 +273,8 @@ std::optional<repo_mods> readModIndex(const json::Document& document, qint64& me
         return std::nullopt;
     // The sort borrows a time and a place for each record while the text is still there.
     const qint64 allBytes = recordBytes + bytesOfCompletion(*index);
-    const qint64 sortBytes = json::heapCost(index->mods.size() * qint64{sizeof(std::pair<qint64, qsizetype>)});
+    const qint64 sortBytes =
+        json::heapCost(index->mods.size() * qint64{sizeof(std::pair<qint64, qsizetype>)});
     if (allBytes + sortBytes + std::ssize(document.text) > memoryLeft)
         return std::nullopt;
     memoryLeft -= allBytes;
