@@ -36,7 +36,7 @@ bool passes(const repository::mod& entry, std::string_view searchText, const rep
 SearchWords::SearchWords(const QString& text)
 {
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
-        Word& added = m_words.emplaceBack(word);
+        Word& added = m_words.emplaceBack(Word{.text = word});
         // A surrogate pair is folded as one character, and cannot be folded unit by unit.
         added.isFolded = std::ranges::none_of(word, [](QChar unit) { return unit.isSurrogate(); });
         for (const QChar unit : word)
