@@ -74,6 +74,8 @@ Figures loadLibrary(Size size)
     const Collection& collection = Workbench::get().use(size);
     const QString cache = collection.game + "QORDA/mods.json";
     Figures figures{{"lua", millisecondsOf([&] { bareLuaLoop(collection.modFolders); })}};
+    // The load that set up the collection has saved its cache, and a first load reads none.
+    files::remove(cache);
     {
         const StallWatch stall;
         figures["first"] = timeLoad(size);

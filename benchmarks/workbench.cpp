@@ -72,6 +72,9 @@ const Collection& Workbench::use(Size size)
 
 void Workbench::settle()
 {
+    // The window answers while the worker ends its jobs, as in the program, where nothing waits for them.
+    // A job ends with the save of the mod cache, which takes a while in a large library.
+    millisecondsBesideWindow(test::waitForEmptyQueue);
     finishJobs();
     handleEventsFor(settlingTime);
 }
