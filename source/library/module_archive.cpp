@@ -88,30 +88,51 @@ std::optional<Run> runSevenZip(const char* procedure, const QStringList& argumen
 }
 
 const QString linkLeftOut = "ERROR: Dangerous link path was ignored : ";
+/// Windows lets only some users make symbolic links.
+const QString linkNotMade = "ERROR: Cannot create symbolic link : ";
 
-/// 7-Zip puts an empty file where it left out a link. Its line gives the link's name and target, either of
-/// which may hold the " : " between them.
+bool tellsOfLinkLeftOut(const QString& line)
+{
+    return line.startsWith(linkLeftOut) || line.startsWith(linkNotMade);
+}
+
+/// Deletes the file that 7-Zip put where it left out a link, if `named` is one below the target: an empty
+/// file.
+bool removePlaceholder(const platform::Path& target, const QString& named)
+{
+    const platform::Path name = files::toPath(named);
+    const QFileInfo file(files::fromPath(target / name));
+    if (!name.is_relative() || std::find(name.begin(), name.end(), "..") != name.end() || !file.isFile() ||
+        file.size() != 0)
+        return false;
+    files::remove(file.filePath());
+    return true;
+}
+
+/// 7-Zip puts an empty file where it left out a link. The line of a dangerous link gives the link's name and
+/// target, that of a link which it could not make the system's reason and then the name; each may hold the
+/// " : " between them.
 void removeLinksLeftOut(const QStringList& output, const platform::Path& target)
 {
+    constexpr qsizetype separator = 3;
     for (const QString& line : output) {
-        if (!line.startsWith(linkLeftOut))
-            continue;
-        const QString named = line.sliced(linkLeftOut.size());
-        for (qsizetype end = named.indexOf(" : "); end > 0; end = named.indexOf(" : ", end + 1)) {
-            const platform::Path name = files::toPath(named.first(end));
-            if (name.is_relative() && std::find(name.begin(), name.end(), "..") == name.end() &&
-                QFileInfo(files::fromPath(target / name)).isFile() &&
-                QFileInfo(files::fromPath(target / name)).size() == 0) {
-                files::remove(files::fromPath(target / name));
-                break;
-            }
+        if (line.startsWith(linkLeftOut)) {
+            const QString told = line.sliced(linkLeftOut.size());
+            qsizetype end = told.indexOf(" : ");
+            while (end > 0 && !removePlaceholder(target, told.first(end)))
+                end = told.indexOf(" : ", end + 1);
+        } else if (line.startsWith(linkNotMade)) {
+            const QString told = line.sliced(linkNotMade.size());
+            qsizetype start = told.indexOf(" : ");
+            while (start >= 0 && !removePlaceholder(target, told.sliced(start + separator)))
+                start = told.indexOf(" : ", start + 1);
         }
     }
 }
 
-/// Whether all that went wrong is that 7-Zip left out links whose paths hold a "." or "..", which it does
-/// even where they lead into the mod, and ends with code 2. Any other error, or a count that the lines left
-/// out do not explain, is a failure.
+/// Whether all that went wrong is that 7-Zip left out links, and ended with code 2: those whose paths hold a
+/// "." or "..", which it leaves out even where they lead into the mod, and those that the system did not let
+/// it make. Any other error, or a count that the lines left out do not explain, is a failure.
 bool onlyLinksLeftOut(const Run& run)
 {
     constexpr int fatalError = 2;
@@ -120,15 +141,14 @@ bool onlyLinksLeftOut(const Run& run)
     if (run.exitCode != fatalError)
         return false;
 
-    const qsizetype links =
-        std::ranges::count_if(run.output, [](const QString& line) { return line.startsWith(linkLeftOut); });
+    const qsizetype links = std::ranges::count_if(run.output, tellsOfLinkLeftOut);
     bool counted = false;
     for (const QString& line : run.output) {
         if (const QRegularExpressionMatch match = count.match(line); match.hasMatch()) {
             if (match.captured(1).toLongLong() != links)
                 return false;
             counted = true;
-        } else if (trouble.match(line).hasMatch() && !line.startsWith(linkLeftOut) &&
+        } else if (trouble.match(line).hasMatch() && !tellsOfLinkLeftOut(line) &&
                    line != "Archives with Errors: 1") {
             return false;
         }
@@ -136,13 +156,19 @@ bool onlyLinksLeftOut(const Run& run)
     return links > 0 && counted;
 }
 
-/// Some packers on Windows part folders with a backslash. Where that is no separator, 7-Zip puts their whole
-/// archive flat into the target, each entry with its path for a name.
+/// Where a backslash is a separator, 7-Zip writes U+F05C for a backslash in a name that comes from Unix, as
+/// other programs that bring such names to Windows do.
+constexpr auto backslashInName =
+    static_cast<platform::Path::value_type>(platform::Path::preferred_separator == '\\' ? 0xF05C : '\\');
+
+/// Some packers on Windows part folders with a backslash. Where that is no separator, or where the archive
+/// says that it was made on Unix, 7-Zip puts their whole archive flat into the target, each entry with its
+/// path for a name.
 void unfoldWindowsPaths(const platform::Path& target)
 {
     for (const auto& entry : entriesOf(target)) {
         auto name = entry.name.native();
-        std::ranges::replace(name, '\\', '/');
+        std::ranges::replace(name, backslashInName, '/');
         const platform::Path path(name);
         if (path == entry.name || path.has_root_path() ||
             std::find(path.begin(), path.end(), "..") != path.end())
