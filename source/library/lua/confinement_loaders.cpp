@@ -148,7 +148,7 @@ int searchpath(lua_State* state)
     const char* name = luaL_checkstring(state, 1);
     const std::string_view path = checkBytes(state, 2);
     const char* separator = luaL_optstring(state, 3, ".");
-    const char* replacement = luaL_optstring(state, 4, "/");
+    const char* replacement = luaL_optstring(state, 4, LUA_DIRSEP);
     constexpr std::size_t longestSeparator = 64;
     luaL_argcheck(state, std::string_view(separator).size() <= longestSeparator, 3, "too long");
     if (*separator != '\0')
@@ -163,7 +163,7 @@ int searchSourceFile(lua_State* state)
     if (!lua_isstring(state, -1))
         return luaL_error(state, "'package.path' must be a string");
     const std::string_view path = checkBytes(state, -1);
-    if (!findModule(state, luaL_gsub(state, module, ".", "/"), path))
+    if (!findModule(state, luaL_gsub(state, module, ".", LUA_DIRSEP), path))
         return 1;
 
     const char* file = checkBytes(state, -1).data();
