@@ -34,13 +34,14 @@ protected:
 
 TEST_F(Backups, GiveBackTheSameBytesAfterAnUninstall)
 {
-    const Tree files = with(bridge, {{"res/große \"Brücke\"/it's 橋.txt", QByteArray("\0\xFF\r\n", 4)},
-                                     {"settings.lua", "mine"},
-                                     {".hidden", {}},
-                                     {"-x", "x"},
-                                     {"@x", "x"},
-                                     {"*", "x"},
-                                     {R"(back\slash)", "x"}});
+    const Tree files =
+        storable(with(bridge, {{"res/große \"Brücke\"/it's 橋.txt", QByteArray("\0\xFF\r\n", 4)},
+                               {"settings.lua", "mine"},
+                               {".hidden", {}},
+                               {"-x", "x"},
+                               {"@x", "x"},
+                               {"*", "x"},
+                               {R"(back\slash)", "x"}}));
     const QStringList ids = {id, "-x_1"};
     for (const QString& each : ids)
         addMod(each, files);
@@ -252,7 +253,7 @@ TEST_F(Backups, MoveToAFolderWithoutFiles)
 {
     EXPECT_TRUE(mods::moveBackupFolder(root + "before the first backup"));
     const QString first = mods::getBackupFolder();
-    EXPECT_EQ(first, root + "before the first backup/");
+    EXPECT_EQ(first, QDir::toNativeSeparators(root + "before the first backup/"));
 
     const Tree moving = {{"a.zip", "1"}, {"a.zip.backup", "{}"}, {"B.ZIP", "2"}};
     writeTree(first, with(moving, {{"notes.txt", "stay"}}));
@@ -263,7 +264,7 @@ TEST_F(Backups, MoveToAFolderWithoutFiles)
     EXPECT_FALSE(mods::moveBackupFolder(game + "QORDA/install/backups"));
 
     EXPECT_TRUE(mods::moveBackupFolder(elsewhere));
-    EXPECT_EQ(settings::getString("backup", "folder"), elsewhere);
+    EXPECT_EQ(settings::getString("backup", "folder"), QDir::toNativeSeparators(elsewhere));
     EXPECT_EQ(readTree(elsewhere), moving);
     EXPECT_THAT(entriesOf(first), ElementsAre("notes.txt"));
 }
@@ -301,7 +302,7 @@ TEST_F(Backups, AMoveThatFailsPutsTheFilesBack)
     EXPECT_FALSE(mods::moveBackupFolder(elsewhere));
     EXPECT_EQ(readTree(backups), files);
     EXPECT_THAT(entriesOf(elsewhere), IsEmpty());
-    EXPECT_EQ(mods::getBackupFolder(), backups);
+    EXPECT_EQ(mods::getBackupFolder(), QDir::toNativeSeparators(backups));
 }
 
 } // namespace

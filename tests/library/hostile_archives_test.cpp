@@ -177,6 +177,8 @@ TEST_F(HostileArchive, ItsNameIsOnlyAName)
 
     for (const QString name : {"...zip", "..zip", ".zip", "...tar.gz", R"(..\...zip)", "-x.zip", "@x.zip",
                                "*.zip", "?ecoy.zip", "$(true); `x` 'y'.zip"}) {
+        if (storable(name) != name)
+            continue; // Windows allows no such name.
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(tryOut(makeArchive(name, inFolder("evil_mod_1", modFiles("Evil")))), installed);
     }

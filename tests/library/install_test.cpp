@@ -4,7 +4,14 @@
 #include "library/forged_archives.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+
+#include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace qorda::test {
 namespace {
@@ -24,13 +31,13 @@ using Uninstall = Install;
 TEST_F(Install, TakesEveryKindOfArchiveWithOddNames)
 {
     const Tree files =
-        with(modFiles("Brücke", 3), {{"res/große \"Brücke\"/it's 橋.txt", "x"}, {".hidden", {}}});
+        storable(with(modFiles("Brücke", 3), {{"res/große \"Brücke\"/it's 橋.txt", "x"}, {".hidden", {}}}));
     for (const char* locale : {"C.UTF-8", "C"}) {
         for (const QString extension : {"zip", "7z", "tar", "tar.gz", "TGZ"}) {
             SCOPED_TRACE(extension.toStdString() + " in the locale " + locale);
             qputenv("LC_ALL", "C.UTF-8");
-            const QString archive =
-                makeArchive("Ann's \"schöne\" Brücke." + extension, inFolder("für dich/" + id, files));
+            const QString archive = makeArchive(storable("Ann's \"schöne\" Brücke." + extension),
+                                                inFolder("für dich/" + id, files));
             files::remove(game + "mods");
             qputenv("LC_ALL", locale);
 
@@ -95,7 +102,8 @@ TEST_F(Install, AFailureLeavesTheInstalledModAsItWas)
     writeFile(root + "empty.zip", {});
 
     EXPECT_EQ(install(makeArchive(id + ".zip", {{id + "/MOD.LUA", "x"}})), installFailed);
-    EXPECT_TRUE(logged("ERROR: getModRoot(" + game + "QORDA/install/" + id + "/) failed!"));
+    EXPECT_TRUE(logged("ERROR: getModRoot(" + QDir::toNativeSeparators(game + "QORDA/install/" + id + "/") +
+                       ") failed!"));
     EXPECT_EQ(install(makeArchive("a bridge.zip", inFolder("bridge", newMod))), "Mod ID not valid");
     EXPECT_TRUE(logged("mods::doInstall() - archive name not valid id (a bridge)"));
     EXPECT_EQ(install(root + "empty.zip"), "");
@@ -139,10 +147,21 @@ TEST_F(Install, DoesNotReplaceAModWhoseSettingsItCannotRead)
 {
     addMod(id, with(oldMod, {{"settings.lua", "mine"}}));
     settings::setInteger("backup", "before_update", 0);
+    const QString settingsFile = game + "mods/" + id + "/settings.lua";
+#ifdef _WIN32
+    // Windows heeds no mode, but no one reads a file that another program holds open for itself alone.
+    const std::unique_ptr<void, decltype(&::CloseHandle)> held(
+        ::CreateFileW(settingsFile.toStdWString().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                      nullptr),
+        ::CloseHandle);
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+#else
     dropPrivileges();
-    QFile::setPermissions(game + "mods/" + id + "/settings.lua", {});
+    QFile::setPermissions(settingsFile, {});
+#endif
 
     EXPECT_EQ(install(modArchive(id, newMod)), installFailed);
+    EXPECT_TRUE(logged("mods::doInstall() - ERROR: cannot carry over {"));
     EXPECT_TRUE(filesOf(id).contains("res/old"));
 }
 

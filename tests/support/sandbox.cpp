@@ -71,6 +71,24 @@ Tree readTree(const QString& folder)
     return tree;
 }
 
+QString storable(const QString& name)
+{
+#ifdef _WIN32
+    static const QRegularExpression notAllowed(R"([\x01-\x1F"*:<>?|])");
+    return QString(name).replace(notAllowed, "_");
+#else
+    return name;
+#endif
+}
+
+Tree storable(const Tree& tree)
+{
+    Tree stored;
+    for (const auto& [name, content] : tree.asKeyValueRange())
+        stored.insert(QDir::fromNativeSeparators(storable(name)), content);
+    return stored;
+}
+
 void makeLink(const QString& link, const QString& target)
 {
     QFileInfo(link).dir().mkpath(".");

@@ -40,6 +40,11 @@ Tree readTree(const QString& folder);
 void makeLink(const QString& link, const QString& target);
 void setAge(const QString& file, std::chrono::seconds age);
 
+/// A relative name as the system can store it: Windows allows no '"', '*', ':', '<', '>', '?' or '|' in
+/// names, which become '_' there, and parts folders with a backslash too. Elsewhere the name stays as it is.
+QString storable(const QString& name);
+Tree storable(const Tree& tree);
+
 /// Runs a program that must succeed, and returns its output.
 QByteArray run(const QString& program, const QStringList& arguments, const QString& folder = {});
 

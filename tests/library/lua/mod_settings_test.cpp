@@ -4,6 +4,8 @@
 #include "library/lua/scripts.h"
 #include "support/pictures.h"
 
+#include <QDir>
+
 #include <limits>
 
 namespace qorda::test {
@@ -124,7 +126,7 @@ TEST_F(ModSettings, AreNotSavedForAModThatIsGone)
     files::remove(folder);
     EXPECT_FALSE(save(values));
     EXPECT_FALSE(files::exists(folder));
-    EXPECT_TRUE(logged("modSettings::save() - ERROR: could not create " + file));
+    EXPECT_TRUE(logged("modSettings::save() - ERROR: could not create " + QDir::toNativeSeparators(file)));
 }
 
 TEST_F(ModSettings, ShowOnlyPicturesFromTheModsFolder)

@@ -3,6 +3,8 @@
 #include "library/lua/module_luaParser.h"
 #include "library/lua/scripts.h"
 
+#include <QDir>
+
 namespace qorda::test {
 namespace {
 
@@ -42,7 +44,7 @@ TEST_F(ModLua, FillsTheRecord)
 
 TEST_F(ModLua, ThatFailsIsLoggedAndLeavesTheRecord)
 {
-    const QString file = folder + "mod.lua";
+    const QString file = QDir::toNativeSeparators(folder + "mod.lua");
     const std::pair<QByteArray, QString> failures[] = {
         {"", "lua::parseModLua() - Error: {" + file + "} not found"},
         {"\n= 1", "mod.lua:2: unexpected symbol near '='} in file {" + file + "}"},
@@ -110,8 +112,8 @@ TEST_F(ModLua, LosesItsByteOrderMark)
 
 TEST_F(ModLua, RequiresModulesWhateverTheFoldersAreCalled)
 {
-    game = root + "it's; a ?ü]]/";
-    folder = game + "mods/a;?_1/";
+    game = root + storable("it's; a ?ü]]/");
+    folder = game + storable("mods/a;?_1/");
     writeTree(game, {{"res/config/first.lua", "return 'config'"},
                      {"res/scripts/first.lua", "return 'scripts'"},
                      {"res/scripts/deep/second.lua", "\xEF\xBB\xBF#!lua\nreturn ..."}});
