@@ -3,6 +3,7 @@
 #include "foundation/files.h"
 #include "foundation/module_locale.h"
 #include "foundation/module_main.h"
+#include "platform/system.h"
 #include "ui/widgets.h"
 
 #include <QColorDialog>
@@ -48,10 +49,12 @@ void tell(QWidget* parent, QMessageBox::Icon icon, const QString& title, const Q
 }
 
 /// Where the requester is to start. Before a place that does not exist (yet) it would show the data folder,
-/// where the player has no business, and so would a relative start.
+/// where the player has no business, and so would a relative start. A relative start is in the home that
+/// the data folder is found in; on Windows Qt takes the profile of the account instead, which USERPROFILE
+/// may have moved.
 QString existingPlace(const QString& start)
 {
-    QFileInfo place(QDir::home().absoluteFilePath(start));
+    QFileInfo place(QDir(files::fromPath(platform::homeFolder())).absoluteFilePath(start));
     while (!place.exists() && !place.isRoot())
         place.setFile(place.absolutePath());
     return place.absoluteFilePath();

@@ -191,7 +191,9 @@ void applyAndClose(const QString& folder)
 {
     main::initProxy();
     main::updateDesktopIntegration();
-    if (folder != main::gameDirectory.get())
+    // The folder in use may have come from the settings file with other separators, or without one at its
+    // end: the same folder is not loaded again.
+    if (folder != misc::path(main::gameDirectory.get()))
         mods::switchGameFolder(folder);
     repository::init();
     window->accept();

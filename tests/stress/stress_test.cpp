@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 #include "foundation/module_images.h"
 #include "foundation/module_settings.h"
+#include "foundation/threads.h"
 #include "library/module_mods_backups.h"
 #include "library/module_mods_cache.h"
 #include "library/module_mods_install.h"
@@ -17,8 +18,6 @@
 
 #include <QTableView>
 
-#include <thread>
-
 namespace qorda::test {
 namespace {
 
@@ -27,6 +26,29 @@ constexpr int rounds = 8;
 const QString updatedMod = "ferrin_coastal_express_1";
 const QString downloadedMod = "okoro_valley_bus_1";
 const QString passingMod = "oakhollow_old_ember_1";
+
+/// Runs work beside the test until it is destroyed, on one of the program's threads. A thread of the test's
+/// own would end with its work, and on Windows the end of a thread frees its storage before the destructors
+/// of what lies in it run, which the program's threads avoid by waiting for more work.
+class Beside {
+public:
+    explicit Beside(const std::function<void()>& work)
+    {
+        if (!threads::start([this, work] {
+                work();
+                m_done.set();
+            })) {
+            work();
+            m_done.set();
+        }
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+    ~Beside() { m_done.waitUntilSet(); }
+
+private:
+    threads::Flag m_done;
+};
 
 /// The sample behind the real main window. It is most useful under ThreadSanitizer.
 class Stress : public Sandbox {
@@ -87,8 +109,8 @@ TEST_F(Stress, LeavesEveryModWholeWhenEverythingHappensAtOnce)
 
     for (int round = 0; round < rounds; ++round) {
         const qsizetype installsBefore = timesLogged("mods::doInstall() - finished");
-        const std::jthread asker([this] { askForJobs(); });
-        const std::jthread mover([&] { mods::moveBackupFolder(root + "backups" + QString::number(round)); });
+        const Beside asker([this] { askForJobs(); });
+        const Beside mover([&] { mods::moveBackupFolder(root + "backups" + QString::number(round)); });
         useWindow();
         ASSERT_TRUE(waitForLog("mods::doInstall() - finished", installsBefore + 1));
         mods::load();

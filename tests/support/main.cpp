@@ -50,6 +50,13 @@ int main(int argc, char** argv)
     testing::UnitTest::GetInstance()->listeners().Append(new OneProcessEach);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    // Off the screen, Qt for Windows reads fonts only from a folder, by default one beside its libraries that
+    // is not there; without any, every letter is a box as wide as the font is high. The system's folder holds
+    // the fonts that the program itself gets.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", qgetenv("WINDIR") + "\\Fonts");
+#endif
     qputenv("QT_LOGGING_RULES", "default.warning=false");
     const QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -134,7 +134,17 @@ qsizetype timesLogged(const QString& text)
 
 testing::AssertionResult logged(const QString& text)
 {
-    return testing::AssertionResult(timesLogged(text) > 0) << "looked for: " << text.toStdString();
+    const QString log = debugger::getLog();
+    const qsizetype found = log.indexOf(text);
+    if (found < 0)
+        return testing::AssertionFailure() << "looked for: " << text.toStdString();
+    // For a test that expected not to find it: the lines that led there.
+    constexpr qsizetype shownLines = 10;
+    const qsizetype end = log.indexOf(u'\n', found);
+    const QStringList lines = log.first(end < 0 ? log.size() : end).split(u'\n');
+    return testing::AssertionSuccess()
+           << "found " << text.toStdString() << " after:\n"
+           << lines.sliced(std::max(qsizetype{0}, lines.size() - shownLines)).join(u'\n').toStdString();
 }
 
 testing::AssertionResult waitForLog(const QString& text, qsizetype times)

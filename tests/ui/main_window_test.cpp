@@ -17,11 +17,20 @@ namespace {
 
 using MainWindow = WindowTest;
 
+#ifdef _WIN32
+const QString systemName = "Windows";
+// Windows allows no line break in a name; in an address "#" and "%" mean something else.
+const QString oddArchiveName = "two #lines%20.zip";
+#else
+const QString systemName = "Linux";
+const QString oddArchiveName = "two\nlines.zip";
+#endif
+
 TEST_F(MainWindow, AnswersItsShortcuts)
 {
     main::testMode = true;
     start();
-    EXPECT_EQ(window->windowTitle(), "QORDA for Linux (Test Mode Enabled)");
+    EXPECT_EQ(window->windowTitle(), "QORDA for " + systemName + " (Test Mode Enabled)");
 
     window.press(Qt::Key_F1);
     EXPECT_THAT(opened.all(), ElementsAre(main::supportUrl));
@@ -82,7 +91,7 @@ TEST_F(MainWindow, ShowsTheProgressOfOtherThreads)
 TEST_F(MainWindow, InstallsDroppedArchivesAndOpensADroppedPack)
 {
     start();
-    const QString archive = makeArchive("two\nlines.zip", inFolder("ada_bridge_1", modFiles("Bridge")));
+    const QString archive = makeArchive(oddArchiveName, inFolder("ada_bridge_1", modFiles("Bridge")));
     const QString pack = root + "LOUD.VLMMP";
     writeFile(pack, readFile(installation.packFile()));
 

@@ -3,6 +3,7 @@
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
 #include "online/module_windowMain_links.h"
+#include "support/registered_game.h"
 #include "ui/fixture.h"
 #include "ui/module_windowSettings.h"
 #include "ui/program_control.h"
@@ -48,6 +49,8 @@ protected:
     {
         return readFile(installation.gameFolder() + "QORDA/mods.json").contains("doduze/1104/1");
     }
+
+    const RegisteredGame registered{installation.gameFolder()};
 };
 
 TEST_F(SettingsWindow, FindsTheGameOnAFirstStartAndLoadsItsMods)
@@ -60,7 +63,7 @@ TEST_F(SettingsWindow, FindsTheGameOnAFirstStartAndLoadsItsMods)
 
     EXPECT_FALSE(dialog.isOpen());
     EXPECT_EQ(exits, 0);
-    EXPECT_EQ(settings::getString("", "path"), installation.gameFolder());
+    EXPECT_EQ(settings::getString("", "path"), QDir::toNativeSeparators(installation.gameFolder()));
     EXPECT_EQ(modList().colour("Coastal Express"), updateColour);
     EXPECT_EQ(window.list("repoList").rows().size(), 12);
 }
@@ -86,14 +89,22 @@ TEST_F(SettingsWindow, OffersToSaveOnlyAUsableGameFolder)
     EXPECT_TRUE(dialog.isEnabled("save"));
 
     dialog.click("installationAutodetect");
-    EXPECT_TRUE(dialog.text("installationPath").startsWith(home));
+    EXPECT_TRUE(QDir::fromNativeSeparators(dialog.text("installationPath")).startsWith(home));
 
+#ifdef _WIN32
+    // Windows keeps an account out of a folder by its access list, which Wine does not enforce, and not by
+    // the mode that Linux heeds: there the folder stays writable.
+    const bool writable = true;
+#else
     QFile::setPermissions(game, QFile::ReadOwner | QFile::ExeOwner);
+    const bool writable = false;
+#endif
     dialog.click("installationBrowse");
     chooseFile(game);
     EXPECT_EQ(dialog.text("installationTextStatus"),
-              "Velmora was found, but QORDA cannot write to its folder.");
-    EXPECT_FALSE(dialog.isEnabled("save"));
+              writable ? "Velmora was found and QORDA can write to its folder."
+                       : "Velmora was found, but QORDA cannot write to its folder.");
+    EXPECT_EQ(dialog.isEnabled("save"), writable);
 }
 
 TEST_F(SettingsWindow, SavesEveryControlUnderItsKeyAndCancelSavesNone)
@@ -200,7 +211,7 @@ TEST_F(SettingsWindow, SavesTheCacheBeforeItTurnsToAnotherGameFolder)
     finishJobs();
 
     EXPECT_TRUE(cacheKnowsTheInstall());
-    EXPECT_EQ(main::gameDirectory.get(), game);
+    EXPECT_EQ(main::gameDirectory.get(), QDir::toNativeSeparators(game));
     EXPECT_THAT(modList().column(), ElementsAre("Bridge"));
 }
 
@@ -265,7 +276,7 @@ TEST_F(SettingsWindow, MovesTheBackupsAndChangesItsButtonOnlyOnTheWindowThread)
     EXPECT_EQ(button.text(), "Change backup folder");
     EXPECT_EQ(readFile(home + "safe/ada_bridge_1.zip"), "a backup");
     dialog.click("save");
-    EXPECT_EQ(settings::getString("backup", "folder"), home + "safe/");
+    EXPECT_EQ(settings::getString("backup", "folder"), QDir::toNativeSeparators(home + "safe/"));
 }
 
 } // namespace
