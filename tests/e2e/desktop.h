@@ -49,6 +49,7 @@ public:
     QJsonObject screen() const;
     QString title() const { return screen()["title"].toString(); }
     QString activeWindow() const { return screen()["window"].toString(); }
+    /// The number of a program of Linux.
     qint64 activeProcess() const { return screen()["process"].toInteger(); }
     /// The rows of a list of the active window, or the one text of another control.
     QStringList texts(const QString& control) const;

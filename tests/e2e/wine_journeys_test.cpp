@@ -13,6 +13,7 @@
 namespace qorda::test {
 namespace {
 
+using testing::IsEmpty;
 using testing::IsSupersetOf;
 using testing::SizeIs;
 
@@ -190,10 +191,8 @@ TEST_F(WineJourney, TheNextStartTakesUpTheLibraryFromTheCache)
     EXPECT_EQ(desktop->texts("modList"), listed);
     close(second);
     EXPECT_TRUE(log().contains("loaded 13 mods from mods.json"));
-    // Only the broken mod gets another chance.
-    EXPECT_THAT(log().split('\n').filter("lua::parseModLua() - read"),
-                testing::ElementsAre(testing::Truly(
-                    [](const QString& line) { return line.contains("pellam_night_lights_1"); })));
+    // Not even the broken mod is run again: its scripts have not changed.
+    EXPECT_THAT(log().split('\n').filter("lua::parseModLua() - read"), IsEmpty());
 }
 
 TEST_F(WineJourney, TheShellOfWineHandsALinkToTheRegisteredProgram)
