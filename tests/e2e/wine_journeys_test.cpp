@@ -109,6 +109,16 @@ protected:
                            R"(HKCU\Software\Classes\qorda\shell\open\command)", "/ve"});
     }
 
+    /// Windows finds a protocol among the user's classes before the machine's, but Wine's shell looks only
+    /// among the machine's: there the user's registration is copied whole, as Windows would see it.
+    void showTheUsersProtocolToWinesShell()
+    {
+        ASSERT_EQ(wine({"wine", "reg", "query", R"(HKCU\Software\Classes\qorda)", "/v", "URL Protocol"}), 0);
+        ASSERT_EQ(wine({"wine", "reg", "copy", R"(HKCU\Software\Classes\qorda)",
+                        R"(HKLM\Software\Classes\qorda)", "/s", "/f"}),
+                  0);
+    }
+
     const QString folder = QDir(qEnvironmentVariable("QORDA_WINDOWS_FOLDER")).absolutePath() + '/';
     const QString tests = QDir(qEnvironmentVariable("QORDA_WINDOWS_TESTS")).absolutePath() + '/';
     const QString prefix = qEnvironmentVariable("WINEPREFIX");
@@ -200,11 +210,13 @@ TEST_F(WineJourney, TheShellOfWineHandsALinkToTheRegisteredProgram)
     installSampleForWindows();
     Program& program = start();
     EXPECT_TRUE(registeredCommand().contains('"' + windowsPath(executable) + R"(" "%1")"));
+    showTheUsersProtocolToWinesShell();
 
     EXPECT_EQ(wine({"wine", "start", "qorda://download/doduze/1106"}), 0);
 
     desktop->awaitText("modList", "Leuchtturm Möwenhöft");
     close(program);
+    EXPECT_EQ(wine({"wine", "reg", "delete", R"(HKLM\Software\Classes\qorda)", "/f"}), 0);
 }
 
 /// Opens each window in each of the built-in languages. Where QORDA_SCREENSHOTS names a folder, each is kept
