@@ -164,6 +164,16 @@ void Desktop::awaitText(const QString& control, const QString& text) const
     await('"' + text + "\" in " + control, [&] { return !texts(control).filter(text).isEmpty(); });
 }
 
+void Desktop::awaitKeyboard() const
+{
+    await("the keyboard for the active window", [&] {
+        const QString active = title();
+        return !active.isEmpty() &&
+               ask({"sh", "-c", "xdotool getwindowfocus getwindowname 2>/dev/null; true"}).trimmed() ==
+                   active;
+    });
+}
+
 void Desktop::press(const QString& key) const
 {
     ask({"xdotool", "key", key});

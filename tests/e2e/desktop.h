@@ -56,6 +56,9 @@ public:
     void awaitControl(const QString& control) const;
     void awaitText(const QString& control, const QString& text) const;
 
+    /// Until the display hands the keys to the active window too, which may come after its program has made
+    /// it active.
+    void awaitKeyboard() const;
     void press(const QString& key) const;
     /// Presses Tab until the control has the focus.
     void focus(const QString& control) const;
