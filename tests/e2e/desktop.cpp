@@ -140,8 +140,12 @@ QStringList Desktop::openedFiles() const
 QJsonObject Desktop::screen() const
 {
     const QJsonObject told = QJsonDocument::fromJson(readFile(m_root + "tmp/screen.json")).object();
-    // The link is gone as soon as the process has ended, collected or not.
-    const bool running = QFile::exists("/proc/" + QString::number(told["process"].toInteger()) + "/exe");
+    // The link is gone as soon as the process has ended, collected or not; a program under Wine has a file
+    // in its place.
+    const bool running =
+        told.contains("alive")
+            ? !told["alive"].toString().isEmpty() && QFile::exists(m_root + "tmp/" + told["alive"].toString())
+            : QFile::exists("/proc/" + QString::number(told["process"].toInteger()) + "/exe");
     return running ? told : QJsonObject();
 }
 
@@ -158,6 +162,16 @@ void Desktop::awaitControl(const QString& control) const
 void Desktop::awaitText(const QString& control, const QString& text) const
 {
     await('"' + text + "\" in " + control, [&] { return !texts(control).filter(text).isEmpty(); });
+}
+
+void Desktop::awaitKeyboard() const
+{
+    await("the keyboard for the active window", [&] {
+        const QString active = title();
+        return !active.isEmpty() &&
+               ask({"sh", "-c", "xdotool getwindowfocus getwindowname 2>/dev/null; true"}).trimmed() ==
+                   active;
+    });
 }
 
 void Desktop::press(const QString& key) const

@@ -49,12 +49,16 @@ public:
     QJsonObject screen() const;
     QString title() const { return screen()["title"].toString(); }
     QString activeWindow() const { return screen()["window"].toString(); }
+    /// The number of a program of Linux.
     qint64 activeProcess() const { return screen()["process"].toInteger(); }
     /// The rows of a list of the active window, or the one text of another control.
     QStringList texts(const QString& control) const;
     void awaitControl(const QString& control) const;
     void awaitText(const QString& control, const QString& text) const;
 
+    /// Until the display hands the keys to the active window too, which may come after its program has made
+    /// it active.
+    void awaitKeyboard() const;
     void press(const QString& key) const;
     /// Presses Tab until the control has the focus.
     void focus(const QString& control) const;

@@ -14,6 +14,10 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace qorda::test {
 namespace {
 
@@ -32,16 +36,32 @@ QJsonArray textsOf(const QWidget& control)
     return rows;
 }
 
-/// The number by which the test knows this process. Under Wine it is Linux's, which only Linux's own view of
-/// the process tells, on the drive that Wine keeps for the root of Linux's files.
-qint64 processNumber()
+#ifdef _WIN32
+/// Under Wine a Windows program cannot learn its number on Linux, as the server of the prefix opens Linux's
+/// files for it, and so even "/proc/self" names the server. The process tells instead that it runs by a file
+/// that the system deletes as soon as the process ends, however it ends; its children do not inherit it.
+QString lifeSign()
+{
+    static const QString name = [] {
+        const QString file = QStringLiteral("screen-%1.alive").arg(QApplication::applicationPid());
+        const HANDLE kept =
+            ::CreateFileW(QDir::toNativeSeparators(QDir::temp().filePath(file)).toStdWString().c_str(),
+                          GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return kept == INVALID_HANDLE_VALUE ? QString() : file;
+    }();
+    return name;
+}
+#endif
+
+/// How the test learns whether the process that told it still runs.
+QJsonObject processOfScreen()
 {
 #ifdef _WIN32
-    QFile status("Z:/proc/self/stat");
-    if (status.open(QIODevice::ReadOnly))
-        return status.readLine().split(' ').value(0).toLongLong();
+    return {{"alive", lifeSign()}};
+#else
+    return {{"process", QApplication::applicationPid()}};
 #endif
-    return QApplication::applicationPid();
 }
 
 QJsonObject readScreen()
@@ -56,12 +76,13 @@ QJsonObject readScreen()
         if (control->isVisible() && control->window() == window)
             controls.insert(control->objectName(), textsOf(*control));
     }
-    return {{"process", processNumber()},
-            {"window", QString::number(window->internalWinId())},
-            {"title", window->windowTitle()},
-            {"focus", focus ? focus->objectName() : QString()},
-            {"focusIdentity", QString::number(reinterpret_cast<quintptr>(focus))},
-            {"controls", controls}};
+    QJsonObject screen = processOfScreen();
+    screen.insert("window", QString::number(window->internalWinId()));
+    screen.insert("title", window->windowTitle());
+    screen.insert("focus", focus ? focus->objectName() : QString());
+    screen.insert("focusIdentity", QString::number(reinterpret_cast<quintptr>(focus)));
+    screen.insert("controls", controls);
+    return screen;
 }
 
 void publish(const QJsonObject& screen)

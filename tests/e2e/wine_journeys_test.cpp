@@ -13,6 +13,7 @@
 namespace qorda::test {
 namespace {
 
+using testing::IsEmpty;
 using testing::IsSupersetOf;
 using testing::SizeIs;
 
@@ -102,10 +103,28 @@ protected:
         settings::setString("", "path", windowsPath(sample->gameFolder()));
     }
 
+    /// At a place of the window's inside, once the window has the keyboard.
+    void clickInTheActiveWindow(int left, int top) const
+    {
+        desktop->awaitKeyboard();
+        desktop->ask({"xdotool", "getwindowfocus", "mousemove", "--window", "%1", QString::number(left),
+                      QString::number(top), "click", "1"});
+    }
+
     QString registeredCommand() const
     {
         return run("env", {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "wine", "reg", "query",
                            R"(HKCU\Software\Classes\qorda\shell\open\command)", "/ve"});
+    }
+
+    /// Windows finds a protocol among the user's classes before the machine's, but Wine's shell looks only
+    /// among the machine's: there the user's registration is copied whole, as Windows would see it.
+    void showTheUsersProtocolToWinesShell()
+    {
+        ASSERT_EQ(wine({"wine", "reg", "query", R"(HKCU\Software\Classes\qorda)", "/v", "URL Protocol"}), 0);
+        ASSERT_EQ(wine({"wine", "reg", "copy", R"(HKCU\Software\Classes\qorda)",
+                        R"(HKLM\Software\Classes\qorda)", "/s", "/f"}),
+                  0);
     }
 
     const QString folder = QDir(qEnvironmentVariable("QORDA_WINDOWS_FOLDER")).absolutePath() + '/';
@@ -190,10 +209,8 @@ TEST_F(WineJourney, TheNextStartTakesUpTheLibraryFromTheCache)
     EXPECT_EQ(desktop->texts("modList"), listed);
     close(second);
     EXPECT_TRUE(log().contains("loaded 13 mods from mods.json"));
-    // Only the broken mod gets another chance.
-    EXPECT_THAT(log().split('\n').filter("lua::parseModLua() - read"),
-                testing::ElementsAre(testing::Truly(
-                    [](const QString& line) { return line.contains("pellam_night_lights_1"); })));
+    // Not even the broken mod is run again: its scripts have not changed.
+    EXPECT_THAT(log().split('\n').filter("lua::parseModLua() - read"), IsEmpty());
 }
 
 TEST_F(WineJourney, TheShellOfWineHandsALinkToTheRegisteredProgram)
@@ -201,11 +218,13 @@ TEST_F(WineJourney, TheShellOfWineHandsALinkToTheRegisteredProgram)
     installSampleForWindows();
     Program& program = start();
     EXPECT_TRUE(registeredCommand().contains('"' + windowsPath(executable) + R"(" "%1")"));
+    showTheUsersProtocolToWinesShell();
 
     EXPECT_EQ(wine({"wine", "start", "qorda://download/doduze/1106"}), 0);
 
     desktop->awaitText("modList", "Leuchtturm Möwenhöft");
     close(program);
+    EXPECT_EQ(wine({"wine", "reg", "delete", R"(HKLM\Software\Classes\qorda)", "/f"}), 0);
 }
 
 /// Opens each window in each of the built-in languages. Where QORDA_SCREENSHOTS names a folder, each is kept
@@ -220,26 +239,34 @@ TEST_F(WineJourney, EveryWindowOpensInEachLanguage)
         settings::setString("", "locale", language);
         const auto look = [&](const QString& name, const QString& control) {
             desktop->awaitControl(control);
+            desktop->awaitKeyboard();
             if (!shots.isEmpty())
                 // Under Wine the program knows its windows by other numbers than the display does.
-                desktop->ask({"import", "-window", desktop->ask({"xdotool", "getactivewindow"}).trimmed(),
+                desktop->ask({"import", "-window", desktop->ask({"xdotool", "getwindowfocus"}).trimmed(),
                               shots + '/' + language + '-' + name + ".png"});
         };
+        // Alt is held until the window has gone, as a player holds it. Under Wine a release of Alt that comes
+        // while the closing window still has the display's keyboard is lost with that window, and the program
+        // then takes Alt as held: the next Tab comes as Alt+Tab and moves nothing.
         const auto closeWindow = [&](const QString& control) {
-            desktop->press("alt+F4");
+            desktop->awaitKeyboard();
+            desktop->ask({"xdotool", "keydown", "alt", "key", "F4"});
             await("the window to close",
                   [&] { return !desktop->screen()["controls"].toObject().contains(control); });
+            desktop->awaitKeyboard();
+            desktop->ask({"xdotool", "keyup", "alt"});
         };
         Program& program = launch();
         desktop->awaitText("modList", firstMod);
         awaitLog("finished loading repositories");
 
         desktop->focus("modFilterString");
+        desktop->awaitKeyboard();
         // Wine takes no letter from xdotool that the keyboard's map lacks, such as "ü".
         desktop->ask({"xdotool", "type", "xpress"});
         await("one mod in the list", [&] { return desktop->texts("modList").size() == 1; });
         // Keys do not select a row of the list under Wine; a click on the first row does.
-        desktop->ask({"xdotool", "getactivewindow", "mousemove", "--window", "%1", "60", "99", "click", "1"});
+        clickInTheActiveWindow(60, 99);
         // The mod's buttons are only reached by Tab once the selection has turned them on.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         look("modifications", "modList");
@@ -252,8 +279,7 @@ TEST_F(WineJourney, EveryWindowOpensInEachLanguage)
         closeWindow("settings");
 
         // A new pack, from the third menu of the menu bar, which lies there in either language.
-        desktop->ask(
-            {"xdotool", "getactivewindow", "mousemove", "--window", "%1", "165", "11", "click", "1"});
+        clickInTheActiveWindow(165, 11);
         desktop->press("Down");
         desktop->press("Return");
         look("mod-pack", "items");
@@ -263,16 +289,11 @@ TEST_F(WineJourney, EveryWindowOpensInEachLanguage)
         look("settings", "installationPath");
         closeWindow("installationPath");
 
-        // After a window has closed, Wine may leave the keyboard with none; a click on a tab, which lies
-        // there in either language, brings it back.
-        const auto openTab = [&](const char* left) {
-            desktop->ask(
-                {"xdotool", "getactivewindow", "mousemove", "--window", "%1", left, "45", "click", "1"});
-        };
-        openTab("150");
+        // The tabs lie there in either language.
+        clickInTheActiveWindow(150, 45);
         await("the repository list", [&] { return !desktop->texts("repoList").isEmpty(); });
         look("online-repositories", "repoList");
-        openTab("235");
+        clickInTheActiveWindow(235, 45);
         look("backups", "backupTree");
         close(program);
         files::remove(logFile);
