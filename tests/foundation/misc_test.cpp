@@ -5,6 +5,7 @@
 #include "foundation/text.h"
 #include "support/sandbox.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <limits>
@@ -19,15 +20,21 @@ TEST(Paths, HaveOneKindOfSeparatorAndEndInOne)
 {
     const std::array<QString, 3> cases[] = {
         {"", "\\", "\\"},
-        {"", "", "/"},
+        {"", "", QDir::toNativeSeparators("/")},
         {"/", "\\", "\\"},
         {R"(a//b/\c)", "\\", R"(a\b\c\)"},
         {R"(C:\Games/\Velmora/)", "/", "C:/Games/Velmora/"},
         {R"(\\server\share\\game)", "\\", R"(\\server\share\game\)"},
-        {"//home/ann/../x", "", "/home/ann/../x/"},
     };
-    for (const auto& [path, delimiter, expected] : cases)
+    for (const auto& [path, delimiter, expected] : cases) {
         EXPECT_EQ(misc::path(path, delimiter), expected);
+    }
+    // With the system's separator: on Windows, two leading ones begin a network path and stay.
+#ifdef _WIN32
+    EXPECT_EQ(misc::path("//home/ann/../x"), R"(\\home\ann\..\x\)");
+#else
+    EXPECT_EQ(misc::path("//home/ann/../x"), "/home/ann/../x/");
+#endif
 
     EXPECT_EQ(misc::getFolderName(R"(C:\Games\my_mod_1\)"), "my_mod_1");
     EXPECT_EQ(misc::getFolderName(R"(C:\)"), "C:");
@@ -38,8 +45,9 @@ TEST_F(Folders, AreCreatedLevelByLevel)
 {
     EXPECT_TRUE(misc::CreateDirectory(root + "a/b"));
     EXPECT_TRUE(misc::CreateDirectory(root + "a/b"));
-    EXPECT_TRUE(logged("misc::CreateDirectory(" + root + "a/)\r\nmisc::CreateDirectory(" + root + "a/b/)"));
-    EXPECT_EQ(timesLogged("misc::CreateDirectory(" + root), 2);
+    const QString levels = "misc::CreateDirectory(" + root + "a/)\r\nmisc::CreateDirectory(" + root + "a/b/)";
+    EXPECT_TRUE(logged(QDir::toNativeSeparators(levels)));
+    EXPECT_EQ(timesLogged("misc::CreateDirectory(" + QDir::toNativeSeparators(root)), 2);
 
     writeFile("file", "in the way");
     EXPECT_FALSE(misc::CreateDirectory("file/below"));
@@ -49,11 +57,12 @@ TEST_F(Folders, AreMeasuredWithoutFollowingALinkBackIntoThem)
 {
     writeTree("mod", {{"a", "12"}, {"res/.b", "345"}});
     makeLink("mod/res/loop", dataFolder + "mod");
+    ASSERT_EQ(readFile("mod/res/loop/a"), "12");
     EXPECT_EQ(misc::getDirectorySize("mod"), 5);
     EXPECT_THAT(misc::listFilesRecursive("mod"), ElementsAre("a", "res/.b"));
 
     EXPECT_EQ(misc::getDirectorySize("missing"), 0);
-    EXPECT_TRUE(logged("          ERROR: could not examine directory missing/"));
+    EXPECT_TRUE(logged(QDir::toNativeSeparators("          ERROR: could not examine directory missing/")));
 }
 
 TEST_F(Folders, PassForTheGameWithItsResourcesAndAnExecutable)
