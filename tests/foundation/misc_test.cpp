@@ -3,11 +3,12 @@
 #include "foundation/module_misc.h"
 #include "foundation/module_misc_sort.h"
 #include "foundation/text.h"
+#include "support/permissions.h"
 #include "support/sandbox.h"
 
 #include <QDir>
-#include <QFile>
 
+#include <cstdlib>
 #include <limits>
 
 namespace qorda::test {
@@ -56,7 +57,16 @@ TEST_F(Folders, AreCreatedLevelByLevel)
 TEST_F(Folders, AreMeasuredWithoutFollowingALinkBackIntoThem)
 {
     writeTree("mod", {{"a", "12"}, {"res/.b", "345"}});
+#ifdef _WIN32
+    // Qt makes a shortcut file there, which is no link; Wine makes neither a junction nor a symbolic link.
+    const QString command =
+        R"(mklink /J mod\res\loop ")" + QDir::toNativeSeparators(dataFolder + "mod") + '"';
+    if (std::system((command + " >NUL 2>&1").toLocal8Bit().constData()) != 0 ||
+        readFile("mod/res/loop/a") != "12")
+        GTEST_SKIP() << "This system cannot make junctions";
+#else
     makeLink("mod/res/loop", dataFolder + "mod");
+#endif
     ASSERT_EQ(readFile("mod/res/loop/a"), "12");
     EXPECT_EQ(misc::getDirectorySize("mod"), 5);
     EXPECT_THAT(misc::listFilesRecursive("mod"), ElementsAre("a", "res/.b"));
@@ -80,8 +90,10 @@ TEST_F(Folders, PassForTheGameWithItsResourcesAndAnExecutable)
     EXPECT_FALSE(files::exists(root + "game/QORDA.tmp"));
     EXPECT_EQ(misc::checkGameDirectory(root + "tiny"), notAGameFolder);
     EXPECT_EQ(misc::checkGameDirectory(root + "bare"), notAGameFolder);
-    QFile::setPermissions(root + "game", QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(misc::checkGameDirectory(root + "game"), notWritable);
+    {
+        const Unwritable game(root + "game", "QORDA.tmp");
+        EXPECT_EQ(misc::checkGameDirectory(root + "game"), notWritable);
+    }
 
     main::testMode = true;
     EXPECT_EQ(misc::checkGameDirectory(root + "bare"), usable);
