@@ -17,10 +17,18 @@ using Arguments = GameTest;
 
 TEST_F(Arguments, OnlyRelativePathsAreMadeAbsolute)
 {
-    for (const QString argument : {"", "-SHOW", "-TestMode", "qorda://download/doduze/1", "/mods/a.zip"})
+    const QString absolute = QDir::toNativeSeparators(QDir::rootPath() + "mods/a.zip");
+    for (const QString& argument :
+         QStringList{"", "-SHOW", "-TestMode", "qorda://download/doduze/1", absolute})
         EXPECT_EQ(main::withAbsolutePath(argument), argument);
-    for (const QString name : {"a b.zip", "../a.zip", "-a.zip", ":a.zip"})
-        EXPECT_EQ(main::withAbsolutePath(name), QString(QDir::currentPath() + '/' + name));
+    for (const QString name : {"a b.zip", "../a.zip", "-a.zip", ":a.zip"}) {
+        QString expected = QDir::currentPath() + '/' + name;
+#ifdef _WIN32
+        // Windows takes a parent folder's ".." out of a path as it makes it whole; Linux leaves it.
+        expected = QDir::cleanPath(expected);
+#endif
+        EXPECT_EQ(main::withAbsolutePath(name), QDir::toNativeSeparators(expected));
+    }
 }
 
 TEST_F(Arguments, ArchivesWaitForTheEndOfTheStartAndNeedAGameFolder)

@@ -2,6 +2,13 @@
 #include "foundation/module_aes.h"
 #include "support/sandbox.h"
 
+/// Begins a test that compares with Linux's openssl program, which a Windows process does not find.
+#ifdef _WIN32
+#define QORDA_REQUIRE_OPENSSL() GTEST_SKIP() << "Only Linux has the openssl program to compare with"
+#else
+#define QORDA_REQUIRE_OPENSSL() static_cast<void>(0)
+#endif
+
 namespace qorda::test {
 namespace {
 
@@ -32,6 +39,7 @@ TEST_F(Cipher, AgreesWithTheVectorOfTheAesStandard)
 
 TEST_F(Cipher, AgreesWithOpensslAndStealsCiphertextForAPartialBlock)
 {
+    QORDA_REQUIRE_OPENSSL();
     const QByteArray whole = byOpenssl(text.first(32));
     EXPECT_EQ(enciphered(text.first(32)), whole);
 
@@ -56,6 +64,7 @@ TEST_F(Cipher, GivesBackEveryLengthFromOneBlockOnAndRefusesLess)
 
 TEST_F(Cipher, StoresTextsAsPaddedUtf16InBase64)
 {
+    QORDA_REQUIRE_OPENSSL();
     EXPECT_EQ(aes::encryptString("abc"),
               byOpenssl(QByteArray("a\0b\0c\0", 6) + QByteArray(10, '\0')).toBase64());
     for (const QString password : {"", "abc", "12345678", "123456789", "grüße 🚂 von Jörg"})

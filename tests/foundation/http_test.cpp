@@ -8,6 +8,14 @@
 
 #include <QProcess>
 
+/// Begins a test that starts a program of Linux's own, which a Windows process does not find.
+#ifdef _WIN32
+#define QORDA_REQUIRE_LINUX_PROGRAM(name)                                                                    \
+    GTEST_SKIP() << "Only Linux has the " name " program that the test starts"
+#else
+#define QORDA_REQUIRE_LINUX_PROGRAM(name) static_cast<void>(name)
+#endif
+
 namespace qorda::test {
 namespace {
 
@@ -82,6 +90,7 @@ TEST_F(Http, LetsASlowTransferFinishAsLongAsItMoves)
 
 TEST_F(Http, TrustsOnlyACertificateThatItCanVerify)
 {
+    QORDA_REQUIRE_LINUX_PROGRAM("openssl");
     run("openssl",
         {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj",
          "/CN=test", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", "key.pem", "-out", "cert.pem"});
@@ -97,6 +106,7 @@ TEST_F(Http, TrustsOnlyACertificateThatItCanVerify)
 
 TEST_F(Http, GoesThroughTheProxyOfTheSettingsAndNeverThatOfTheEnvironment)
 {
+    QORDA_REQUIRE_LINUX_PROGRAM("tinyproxy");
     const quint16 port = freePort();
     const QString address = "127.0.0.1:" + QString::number(port);
     writeFile("proxy.conf", "Listen 127.0.0.1\nPort " + QByteArray::number(port) +

@@ -16,6 +16,8 @@ TEST_F(Log, ReachesItsFileOnlyOnceThatIsNamedAndCanBeOpened)
     writeFile("later/qorda.log", "the previous run");
     debugger::deleteLogFile();
     debugger::add("mod {", QString("Brücke"), "} has ", 3, " files");
+    // While the log has its file open, Windows lets nobody else read it.
+    debugger::setLogFile({});
 
     EXPECT_EQ(readFile("later/qorda.log"), "mod {Brücke} has 3 files\r\n");
     EXPECT_TRUE(debugger::getLog().endsWith("\r\nearly\r\nno folder yet\r\nmod {Brücke} has 3 files"));

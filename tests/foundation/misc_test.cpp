@@ -3,10 +3,12 @@
 #include "foundation/module_misc.h"
 #include "foundation/module_misc_sort.h"
 #include "foundation/text.h"
+#include "support/permissions.h"
 #include "support/sandbox.h"
 
-#include <QFile>
+#include <QDir>
 
+#include <cstdlib>
 #include <limits>
 
 namespace qorda::test {
@@ -19,15 +21,21 @@ TEST(Paths, HaveOneKindOfSeparatorAndEndInOne)
 {
     const std::array<QString, 3> cases[] = {
         {"", "\\", "\\"},
-        {"", "", "/"},
+        {"", "", QDir::toNativeSeparators("/")},
         {"/", "\\", "\\"},
         {R"(a//b/\c)", "\\", R"(a\b\c\)"},
         {R"(C:\Games/\Velmora/)", "/", "C:/Games/Velmora/"},
         {R"(\\server\share\\game)", "\\", R"(\\server\share\game\)"},
-        {"//home/ann/../x", "", "/home/ann/../x/"},
     };
-    for (const auto& [path, delimiter, expected] : cases)
+    for (const auto& [path, delimiter, expected] : cases) {
         EXPECT_EQ(misc::path(path, delimiter), expected);
+    }
+    // With the system's separator: on Windows, two leading ones begin a network path and stay.
+#ifdef _WIN32
+    EXPECT_EQ(misc::path("//home/ann/../x"), R"(\\home\ann\..\x\)");
+#else
+    EXPECT_EQ(misc::path("//home/ann/../x"), "/home/ann/../x/");
+#endif
 
     EXPECT_EQ(misc::getFolderName(R"(C:\Games\my_mod_1\)"), "my_mod_1");
     EXPECT_EQ(misc::getFolderName(R"(C:\)"), "C:");
@@ -38,8 +46,9 @@ TEST_F(Folders, AreCreatedLevelByLevel)
 {
     EXPECT_TRUE(misc::CreateDirectory(root + "a/b"));
     EXPECT_TRUE(misc::CreateDirectory(root + "a/b"));
-    EXPECT_TRUE(logged("misc::CreateDirectory(" + root + "a/)\r\nmisc::CreateDirectory(" + root + "a/b/)"));
-    EXPECT_EQ(timesLogged("misc::CreateDirectory(" + root), 2);
+    const QString levels = "misc::CreateDirectory(" + root + "a/)\r\nmisc::CreateDirectory(" + root + "a/b/)";
+    EXPECT_TRUE(logged(QDir::toNativeSeparators(levels)));
+    EXPECT_EQ(timesLogged("misc::CreateDirectory(" + QDir::toNativeSeparators(root)), 2);
 
     writeFile("file", "in the way");
     EXPECT_FALSE(misc::CreateDirectory("file/below"));
@@ -48,12 +57,22 @@ TEST_F(Folders, AreCreatedLevelByLevel)
 TEST_F(Folders, AreMeasuredWithoutFollowingALinkBackIntoThem)
 {
     writeTree("mod", {{"a", "12"}, {"res/.b", "345"}});
+#ifdef _WIN32
+    // Qt makes a shortcut file there, which is no link; Wine makes neither a junction nor a symbolic link.
+    const QString command =
+        R"(mklink /J mod\res\loop ")" + QDir::toNativeSeparators(dataFolder + "mod") + '"';
+    if (std::system((command + " >NUL 2>&1").toLocal8Bit().constData()) != 0 ||
+        readFile("mod/res/loop/a") != "12")
+        GTEST_SKIP() << "This system cannot make junctions";
+#else
     makeLink("mod/res/loop", dataFolder + "mod");
+#endif
+    ASSERT_EQ(readFile("mod/res/loop/a"), "12");
     EXPECT_EQ(misc::getDirectorySize("mod"), 5);
     EXPECT_THAT(misc::listFilesRecursive("mod"), ElementsAre("a", "res/.b"));
 
     EXPECT_EQ(misc::getDirectorySize("missing"), 0);
-    EXPECT_TRUE(logged("          ERROR: could not examine directory missing/"));
+    EXPECT_TRUE(logged(QDir::toNativeSeparators("          ERROR: could not examine directory missing/")));
 }
 
 TEST_F(Folders, PassForTheGameWithItsResourcesAndAnExecutable)
@@ -71,8 +90,10 @@ TEST_F(Folders, PassForTheGameWithItsResourcesAndAnExecutable)
     EXPECT_FALSE(files::exists(root + "game/QORDA.tmp"));
     EXPECT_EQ(misc::checkGameDirectory(root + "tiny"), notAGameFolder);
     EXPECT_EQ(misc::checkGameDirectory(root + "bare"), notAGameFolder);
-    QFile::setPermissions(root + "game", QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_EQ(misc::checkGameDirectory(root + "game"), notWritable);
+    {
+        const Unwritable game(root + "game", "QORDA.tmp");
+        EXPECT_EQ(misc::checkGameDirectory(root + "game"), notWritable);
+    }
 
     main::testMode = true;
     EXPECT_EQ(misc::checkGameDirectory(root + "bare"), usable);

@@ -6,6 +6,7 @@
 #include "library/module_archive.h"
 #include "library/module_mods_backups.h"
 #include "library/module_mods_queue.h"
+#include "support/permissions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -280,10 +281,9 @@ TEST_F(Backups, ThatCannotBeWrittenSayWhy)
     EXPECT_FALSE(archive::pack(zips + "taken.zip", game + "mods/" + id));
     EXPECT_TRUE(logged("archive::pack() - Error: Cannot replace archive {" + zips + "taken.zip}"));
 
-    QFile::setPermissions(zips, QFile::ReadOwner | QFile::ExeOwner);
+    const Unwritable folder(zips, "kept.zip.qorda-part");
     EXPECT_FALSE(archive::pack(zips + "kept.zip", game + "mods/" + id));
     EXPECT_TRUE(logged("archive::pack() - Error: Cannot delete {" + zips + "kept.zip.qorda-part}"));
-    QFile::setPermissions(zips, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Backups, AMoveThatFailsPutsTheFilesBack)

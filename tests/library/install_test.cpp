@@ -2,6 +2,7 @@
 #include "foundation/module_settings.h"
 #include "library/fixture.h"
 #include "library/forged_archives.h"
+#include "support/permissions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -257,9 +258,10 @@ TEST_F(Uninstall, KeepsTheRecordOfAFolderThatCannotBeDeleted)
     addMod(id, oldMod);
     dropPrivileges();
     loadLibrary();
-    QFile::setPermissions(game + "mods", QFile::ReadOwner | QFile::ExeOwner);
-
-    EXPECT_EQ(uninstall(id), "Failed to uninstall mod");
+    {
+        const Unwritable mods(game + "mods", id);
+        EXPECT_EQ(uninstall(id), "Failed to uninstall mod");
+    }
     EXPECT_THAT(installedKeys(), ElementsAre(id));
     EXPECT_EQ(filesOf(id), oldMod);
 }

@@ -1,5 +1,7 @@
 #include "library/fixture.h"
 
+#include <QDir>
+
 namespace qorda::test {
 namespace {
 
@@ -27,7 +29,7 @@ TEST_F(Records, AKeyNamesItsFolder)
         {"*123456_1", "mod", "../../workshop/content/0/123456/"},
     };
     for (const auto& [key, type, folder] : cases)
-        EXPECT_EQ(mods::getModFolder(key, type), game + folder);
+        EXPECT_EQ(mods::getModFolder(key, type), QDir::toNativeSeparators(game + folder));
 }
 
 TEST_F(Records, TakeWhatIsMissingFromTheId)

@@ -99,6 +99,12 @@ TEST_F(Download, IsJudgedByTheAnswerToTheGetHoweverThatIsSpelt)
 
 TEST_F(Download, StoresAnArchiveInTheDownloadFolderWhateverTheIndexCallsIt)
 {
+    // Windows allows no "*" in a name.
+#ifdef _WIN32
+    const QString starred = "-o@list _.zip";
+#else
+    const QString starred = "-o@list *.zip";
+#endif
     const QList<std::pair<QString, QString>> names = {
         {"../../Velmora", "Velmora"},
         {root + "outside.zip", "outside.zip"},
@@ -107,7 +113,7 @@ TEST_F(Download, StoresAnArchiveInTheDownloadFolderWhateverTheIndexCallsIt)
         {"..", "1.zip"},
         {"folder/", "1.zip"},
         {"qorda-download.part", "1.zip"},
-        {"-o@list *.zip", "-o@list *.zip"},
+        {"-o@list *.zip", starred},
         {QString("a") + QChar::Null + "b\n.zip", "a_b_.zip"},
         {QString(300, u'ä') + ".zip", QString(110, u'ä') + ".zip"},
     };

@@ -126,8 +126,14 @@ TEST_F(Thumbnails, HaveCacheFilesThatCanBeStoredWhateverTheAddress)
 {
     EXPECT_EQ(getThumbFile("https://qorda.example/a.png"),
               "repositories/thumbnails/6c/6c507e8b04a428771de2d740d127d0ec.png");
+    // Windows allows no "?" in a name.
+#ifdef _WIN32
+    const char* const withQuery = ".jpg_v=3";
+#else
+    const char* const withQuery = ".jpg?v=3";
+#endif
     const std::pair<const char*, const char*> extensions[] = {
-        {"/img.jpg?v=3", ".jpg?v=3"},
+        {"/img.jpg?v=3", withQuery},
         {"/a.png\"x", ".png"},
         {"/v1.2/preview", ""},
         {"/.hidden", ""},

@@ -1,7 +1,6 @@
 #include "repository/module_pack.h"
+#include "support/permissions.h"
 #include "support/sandbox.h"
-
-#include <QFile>
 
 namespace qorda::test {
 namespace {
@@ -49,9 +48,10 @@ TEST_F(Pack, ThatCannotBeSavedSaysSoAndLeavesTheOldFile)
 {
     writeFile("locked/old.vlmmp", "{}");
     dropPrivileges();
-    QFile::setPermissions("locked", QFile::ReadOwner | QFile::ExeOwner);
-
-    EXPECT_FALSE(pack::save(*pack::create("new", ""), "locked/old.vlmmp"));
+    {
+        const Unwritable locked("locked", "old.vlmmp");
+        EXPECT_FALSE(pack::save(*pack::create("new", ""), "locked/old.vlmmp"));
+    }
     EXPECT_EQ(readFile("locked/old.vlmmp"), "{}");
     EXPECT_TRUE(logged("pack::save() - error writing json file {locked/old.vlmmp}"));
 }

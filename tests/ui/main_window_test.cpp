@@ -3,6 +3,7 @@
 #include "foundation/module_locale.h"
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
+#include "support/permissions.h"
 #include "ui/fixture.h"
 #include "ui/module_windowMain.h"
 
@@ -165,14 +166,15 @@ TEST_F(MainWindow, LeavesAnExistingExportWholeUnlessItMayAndCanReplaceIt)
     };
 
     exportAndAnswer("No");
-    QFile::setPermissions(home + "lists", QFile::ReadOwner | QFile::ExeOwner);
-    exportAndAnswer("Yes");
-    EXPECT_THAT(message(), Contains("Could not write '" + file + "'"));
-    answer("OK");
+    {
+        const Unwritable lists(home + "lists", "mods.html");
+        exportAndAnswer("Yes");
+        EXPECT_THAT(message(), Contains("Could not write '" + QDir::toNativeSeparators(file) + "'"));
+        answer("OK");
+    }
     EXPECT_EQ(readFile(file), "mine");
     EXPECT_THAT(opened.all(), IsEmpty());
 
-    QFile::setPermissions(home + "lists", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     exportAndAnswer("Yes");
     EXPECT_TRUE(readFile(file).contains("City Tram"));
 }
@@ -189,7 +191,7 @@ TEST_F(MainWindow, ShowsAPrivateCopyOfTheLogAndWritesThroughNoLink)
 
     EXPECT_EQ(readFile(home + "precious"), "mine");
     EXPECT_TRUE(readFile(copy).contains("Grüße"));
-    EXPECT_FALSE(QFile::permissions(copy).testAnyFlags(QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_FALSE(othersMayRead(copy));
     EXPECT_THAT(opened.all(), ElementsAre(copy));
 }
 

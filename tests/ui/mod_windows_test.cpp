@@ -6,6 +6,7 @@
 #include "ui/fixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -156,7 +157,8 @@ TEST_F(ModWindows, StayOpenWithTheEditsWhenTheSettingsCannotBeWritten)
     writeFile(settingsFile(tuner) + "/in the way", "");
 
     dialog.click("save");
-    EXPECT_THAT(message(), Contains("Could not write '" + settingsFile(tuner) + "'"));
+    EXPECT_THAT(message(),
+                Contains("Could not write '" + QDir::toNativeSeparators(settingsFile(tuner)) + "'"));
     answer("OK");
 
     files::remove(settingsFile(tuner));

@@ -50,7 +50,7 @@ TEST_F(PackWindow, MakesAPackOfSelectedModsThatAnotherPlayerCanDownload)
     EXPECT_THAT(editor.list("items").column(), ElementsAre("City Tram", "Stone Viaduct", "Timetable Tuner"));
 
     editor.click("save");
-    EXPECT_EQ(proposedFile(), home + "My Line");
+    EXPECT_EQ(proposedFile(), requestersHome + "My Line");
     chooseFile(home + "line");
     EXPECT_FALSE(editor.isOpen());
     EXPECT_EQ(settings::getString("pack", "author"), "Nia");
@@ -130,7 +130,8 @@ TEST_F(PackWindow, StaysOpenWithItsEditsWhenItMayNotOrCannotWrite)
     QDir().mkpath(home + "folder.vlmmp");
     editor.click("save");
     chooseFile(home + "folder");
-    EXPECT_THAT(message(), Contains("Could not write '" + home + "folder.vlmmp'"));
+    EXPECT_THAT(message(),
+                Contains("Could not write '" + QDir::toNativeSeparators(home + "folder.vlmmp") + "'"));
     answer("OK");
 
     editor.click("save");

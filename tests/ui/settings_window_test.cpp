@@ -148,7 +148,8 @@ TEST_F(SettingsWindow, StaysOpenWithTheEditsWhenItsFileCannotBeWritten)
     QDir().mkpath(file);
 
     dialog.click("save");
-    EXPECT_THAT(message(), ElementsAre("Settings", "Could not write '" + file + "'"));
+    EXPECT_THAT(message(),
+                ElementsAre("Settings", "Could not write '" + QDir::toNativeSeparators(file) + "'"));
     answer("OK");
     EXPECT_TRUE(dialog.isOpen());
     EXPECT_NE(dialog.get<QCheckBox>("miscBackupAfterInstall").isChecked(), before != 0);

@@ -54,8 +54,12 @@ void onAbort(int number)
 {
     // The C library has just taken the handler away, and another thread may abort too.
     std::signal(SIGABRT, onAbort);
-    deliverFault({.code = static_cast<std::uint64_t>(number), .message = abortMessage()},
-                 ::GetCurrentThreadId());
+    // A signal's handler is told no context: the place in the C library that called it is the nearest to the
+    // abort that it knows.
+    const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    deliverFault(
+        {.code = static_cast<std::uint64_t>(number), .codeAddress = caller, .message = abortMessage()},
+        ::GetCurrentThreadId());
 }
 
 } // namespace
@@ -71,6 +75,21 @@ FaultStack::FaultStack()
     // Windows sets the end of the thread's own stack aside, so there is no memory to keep.
     ULONG size = faultStackSize;
     ::SetThreadStackGuarantee(&size);
+
+    // The overflow is raised when the guard page that moves down the stack as it grows meets that end. A
+    // stack that is committed whole from the start, as Wine makes them, has its only guard page at the very
+    // bottom, past the end that was set aside: it gets one where that end begins.
+    char* const inUse = static_cast<char*>(__builtin_frame_address(0));
+    MEMORY_BASIC_INFORMATION region{};
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    if (::VirtualQuery(inUse, &region, sizeof region) != sizeof region)
+        return;
+    char* const guard = static_cast<char*>(region.AllocationBase) + faultStackSize + 2 * system.dwPageSize;
+    DWORD previous = 0;
+    if (guard + system.dwPageSize < inUse && ::VirtualQuery(guard, &region, sizeof region) == sizeof region &&
+        region.State == MEM_COMMIT && (region.Protect & PAGE_GUARD) == 0)
+        ::VirtualProtect(guard, 1, region.Protect | PAGE_GUARD, &previous);
 }
 
 FaultStack::~FaultStack() = default;
