@@ -5,8 +5,6 @@
 #include "support/opened_urls.h"
 #include "ui/player.h"
 
-#include <QDir>
-
 namespace qorda::test {
 
 using testing::Contains;
@@ -40,13 +38,6 @@ protected:
 
     List modList() const { return window.list("modList"); }
 
-    /// Where a requester starts for a name without a folder: the test's home, but on Windows the account's,
-    /// which Qt takes from the system and no variable changes.
-#ifdef _WIN32
-    const QString requestersHome = QDir::homePath() + '/';
-#else
-    const QString requestersHome = home;
-#endif
     const sample::Installation installation{root};
     OpenedUrls opened;
     Window window;

@@ -50,7 +50,7 @@ TEST_F(PackWindow, MakesAPackOfSelectedModsThatAnotherPlayerCanDownload)
     EXPECT_THAT(editor.list("items").column(), ElementsAre("City Tram", "Stone Viaduct", "Timetable Tuner"));
 
     editor.click("save");
-    EXPECT_EQ(proposedFile(), requestersHome + "My Line");
+    EXPECT_EQ(proposedFile(), home + "My Line");
     chooseFile(home + "line");
     EXPECT_FALSE(editor.isOpen());
     EXPECT_EQ(settings::getString("pack", "author"), "Nia");
