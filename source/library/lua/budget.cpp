@@ -223,10 +223,11 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
-    const bool wasArmed = self.m_collector.disarm(self.m_state, self.m_allocated);
+    const bool wasArmed = self.m_collector.disarm(self.m_state, self.m_allocated, state);
     if (event->event == LUA_HOOKCALL || event->event == LUA_HOOKTAILCALL)
         self.inspectCall(state);
-    self.check(state);
+    if (self.m_failure || self.m_isOverdue.load(std::memory_order_relaxed))
+        self.check(state);
 
     bool isArmed = false;
     const bool wantsStep = self.m_isStepWanted;

@@ -140,16 +140,22 @@ bool Collector::armIfDue(lua_State* state, std::size_t allocated, bool isRetry)
     lua_gc(state, LUA_GCSETSTEPMUL, static_cast<int>(multiplier));
     lua_gc(state, LUA_GCRESTART, 0);
     m_isArmed = true;
+    m_mayRun = true;
+    m_armedThread = state;
     m_allocatedAtArming = allocated;
     return true;
 }
 
-bool Collector::disarm(lua_State* state, std::size_t allocated)
+bool Collector::disarm(lua_State* state, std::size_t allocated, const lua_State* event)
 {
     // Lua runs a finalizer with its collector stopped, and afterwards starts it again if it was running, also
-    // when the finalizer's hook has stopped it meanwhile.
-    if (lua_gc(state, LUA_GCISRUNNING, 0))
-        lua_gc(state, LUA_GCSTOP, 0);
+    // when the finalizer's hook has stopped it meanwhile. That is over by the next event in the thread that
+    // took the step: Lua calls no hook of its own while it runs the thread's finalizers.
+    if (m_mayRun) {
+        if (lua_gc(state, LUA_GCISRUNNING, 0))
+            lua_gc(state, LUA_GCSTOP, 0);
+        m_mayRun = event != m_armedThread;
+    }
     if (!m_isArmed)
         return false;
     m_isArmed = false;

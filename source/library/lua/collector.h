@@ -29,8 +29,8 @@ public:
     /// for in use. True when it did; the next event of the hook, and every return from a coroutine, has to
     /// `disarm` it. `isRetry` for the instructions right after a try that did not allocate.
     bool armIfDue(lua_State* state, std::size_t allocated, bool isRetry);
-    /// True when it was armed.
-    bool disarm(lua_State* state, std::size_t allocated);
+    /// True when it was armed. `event` is the thread whose hook's event disarms it, if any.
+    bool disarm(lua_State* state, std::size_t allocated, const lua_State* event = nullptr);
     bool wantsAnotherTry() const { return m_failedTries > 0 && m_failedTries < mostTries; }
     /// What a script sets as the pace of Lua's steps.
     void setStepMultiplier(int percent);
@@ -62,6 +62,8 @@ private:
     lua_State* m_workspace = nullptr; ///< A thread that never runs, so that its stack is free at any moment.
     bool m_isBusy = false;
     bool m_isArmed = false;
+    bool m_mayRun = false; ///< Whether Lua's collector may be running.
+    const lua_State* m_armedThread = nullptr;
     int m_failedTries = 0;
     int m_stepMultiplier = 200;
     std::size_t m_allocatedAtStep = 0;

@@ -333,9 +333,15 @@ TEST_F(OrdinaryScript, HasItsGarbageCollected)
 
 TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
 {
+    // The hook's own code runs far slower under a sanitizer, and Lua's as usual.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double slowestRatio = 2.5;
+#else
+    constexpr double slowestRatio = 1.5;
+#endif
     const auto timeOf = [&](const std::function<bool()>& run) {
         std::chrono::nanoseconds fastest = std::chrono::hours(1);
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             const auto start = platform::threadProcessorTime();
             EXPECT_TRUE(run());
             fastest = std::min(fastest, platform::threadProcessorTime() - start);
@@ -345,6 +351,8 @@ TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
     const QByteArray heavyWork[] = {
         "local t = {} for i = 1, 200000 do t[i] = math.random() end table.sort(t)",
         "local t = {} for i = 1, 100000 do t[i] = tostring(math.random()) end table.sort(t)",
+        "local t = {} for i = 1, 100000 do t[i] = math.random() end table.sort(t, function(a, b) return a > "
+        "b end)",
         "local co = coroutine.wrap(function() while true do coroutine.yield() end end) for i = 1, 1e5 do "
         "co() end",
         "pcall(coroutine.create) local x = 0 for i = 1, 1e7 do x = x + i end",
@@ -357,7 +365,7 @@ TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
             return luaL_dofile(state.get(), qPrintable(folder + "mod.lua")) == LUA_OK;
         });
         const auto confined = timeOf([&] { return lua::parseModLua(folder, record, {}, game); });
-        EXPECT_LT(confined, 2.5 * plain) << work.constData();
+        EXPECT_LT(confined, slowestRatio * plain) << work.constData();
     }
 }
 
