@@ -333,8 +333,9 @@ TEST_F(OrdinaryScript, HasItsGarbageCollected)
 
 TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
 {
-    // The hook's own code runs far slower under a sanitizer, and Lua's as usual.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The hook's own code runs far slower under a sanitizer, and Lua's as usual. Windows counts a thread's
+    // time in ticks of about 16 ms.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
     constexpr double slowestRatio = 2.5;
 #else
     constexpr double slowestRatio = 1.5;
