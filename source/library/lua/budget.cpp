@@ -235,7 +235,7 @@ void Budget::onEvent(lua_State* state, lua_Debug* event)
         self.m_isStepWanted = false;
         isArmed = self.m_collector.armIfDue(state, self.m_allocated, !wantsStep);
     }
-    // Only the hook's own events may have come from a count or a return, whose need has now passed.
+    // The hook hears of instructions and returns only for a need that has now been met.
     if (wasArmed || isArmed || event->event == LUA_HOOKCOUNT || event->event == LUA_HOOKRET) {
         const std::scoped_lock lock(self.m_hookMutex);
         self.setHook(state, isArmed);
