@@ -340,14 +340,10 @@ TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
 #else
     constexpr double slowestRatio = 1.5;
 #endif
-    const auto timeOf = [&](const std::function<bool()>& run) {
-        std::chrono::nanoseconds fastest = std::chrono::hours(1);
-        for (int round = 0; round < 5; ++round) {
-            const auto start = platform::threadProcessorTime();
-            EXPECT_TRUE(run());
-            fastest = std::min(fastest, platform::threadProcessorTime() - start);
-        }
-        return fastest;
+    const auto timeOf = [](const std::function<bool()>& run, std::chrono::nanoseconds& fastest) {
+        const auto start = platform::threadProcessorTime();
+        EXPECT_TRUE(run());
+        fastest = std::min(fastest, platform::threadProcessorTime() - start);
     };
     const QByteArray heavyWork[] = {
         "local t = {} for i = 1, 200000 do t[i] = math.random() end table.sort(t)",
@@ -360,12 +356,19 @@ TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
     };
     for (const QByteArray& work : heavyWork) {
         writeFile(folder + "mod.lua", work + " function data() return {} end");
-        const auto plain = timeOf([&] {
-            const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
-            luaL_openlibs(state.get());
-            return luaL_dofile(state.get(), qPrintable(folder + "mod.lua")) == LUA_OK;
-        });
-        const auto confined = timeOf([&] { return lua::parseModLua(folder, record, {}, game); });
+        // By turns, so that both meet the same load of a busy machine.
+        std::chrono::nanoseconds plain = std::chrono::hours(1);
+        std::chrono::nanoseconds confined = plain;
+        for (int round = 0; round < 5; ++round) {
+            timeOf(
+                [&] {
+                    const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
+                    luaL_openlibs(state.get());
+                    return luaL_dofile(state.get(), qPrintable(folder + "mod.lua")) == LUA_OK;
+                },
+                plain);
+            timeOf([&] { return lua::parseModLua(folder, record, {}, game); }, confined);
+        }
         EXPECT_LT(confined, slowestRatio * plain) << work.constData();
     }
 }
