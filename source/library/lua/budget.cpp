@@ -1,10 +1,14 @@
 #include "library/lua/budget.h"
 
+#include "platform/faults.h"
 #include "platform/system.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
-#include <utility>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace qorda::lua {
 namespace {
@@ -21,23 +25,14 @@ constexpr std::size_t memoryForUnwinding = mebibyte;
 constexpr std::size_t stringLimit = 16 * mebibyte;
 constexpr std::size_t argumentsLimit = 2 * stringLimit;
 constexpr std::size_t stackLimit = mebibyte / 2;
-constexpr std::size_t largeBlock = 4096;
 constexpr int memoryRefusalLimit = 8;
-
-constexpr int hookedEvents = LUA_MASKCALL | LUA_MASKCOUNT;
+// Lua's hook is set without a lock. Should the script's thread have lost the interruption in a race with its
+// own look for the hook, the watchdog sets it again after this.
+constexpr auto reminderInterval = 100ms;
 
 std::uintptr_t stackPosition()
 {
     return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-}
-
-// One instruction can compare the longest string or collect all garbage, so the more there is of either, the
-// fewer instructions may pass unwatched.
-std::size_t safeStride(std::size_t longestString, std::size_t memory)
-{
-    constexpr std::size_t bytesPerStride = 4 * mebibyte;
-    constexpr std::size_t collectorAdvantage = 8;
-    return std::max<std::size_t>(1, bytesPerStride / (1 + longestString + memory / collectorAdvantage));
 }
 
 std::size_t bytesInArguments(lua_State* state)
@@ -60,14 +55,45 @@ bool isBeforeAStep(lua_State* state, lua_Debug* event)
     return event->event == LUA_HOOKCALL && lua_getinfo(state, "S", event) && event->what[0] == 'C';
 }
 
+/// The budgets of all states, which one thread watches for the whole life of the process: on Windows, a
+/// thread that ends can fault in the teardown of its thread-local data.
+struct Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Budget*> budgets;
+    std::chrono::steady_clock::time_point wakeAt = std::chrono::steady_clock::time_point::max();
+    bool isStarted = false;
+};
+
+Watch& watch()
+{
+    // Never destroyed: the end of the program cuts the thread off while it may still wait here.
+    static auto* const instance = new Watch;
+    return *instance;
+}
+
 } // namespace
+
+Budget::~Budget()
+{
+    stopWatching();
+}
 
 lua_State* Budget::newState()
 {
+    m_stateBlock = nullptr;
     m_state = lua_newstate(allocate, this);
+    if (!m_state)
+        return nullptr;
     // The collector takes its steps from the hook instead.
-    if (m_state)
-        lua_gc(m_state, LUA_GCSTOP, 0);
+    lua_gc(m_state, LUA_GCSTOP, 0);
+    m_running = m_state;
+    setHook(m_state, false);
+    if (!startWatching()) {
+        lua_close(m_state);
+        m_state = nullptr;
+        return nullptr;
+    }
     renew(0);
     return m_state;
 }
@@ -85,11 +111,10 @@ void Budget::renew(std::size_t resultBytes)
     m_failure = nullptr;
     m_refusals = 0;
     m_memoryRefusals = 0;
-    m_deadline = std::chrono::steady_clock::now() + elapsedTimeLimit;
     m_processorTimeAtStart = platform::threadProcessorTime();
     m_stackAtStart = stackPosition();
     m_resultBytes = resultBytes;
-    setStride(static_cast<int>(std::min<std::size_t>(longestStride, safeStride(m_longestString, m_memory))));
+    setDeadline(Clock::now() + elapsedTimeLimit);
 }
 
 void Budget::check(lua_State* state)
@@ -112,26 +137,62 @@ void Budget::chargeResult(lua_State* state, std::size_t bytes)
         check(state);
 }
 
+Budget::Resumption::Resumption(lua_State* resumer, lua_State* coroutine)
+    : m_budget(of(resumer)), m_resumer(resumer)
+{
+    // Lua's collector must not take steps in the coroutine, where the hook did not let it.
+    m_budget.disarm();
+    m_budget.runs(coroutine);
+}
+
+Budget::Resumption::~Resumption()
+{
+    // Nor in the resumer.
+    m_budget.disarm();
+    m_budget.runs(m_resumer);
+}
+
 void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size_t size)
 {
     Budget& self = *static_cast<Budget*>(budget);
     // For a new block, Lua passes the type of the object in place of a size.
     const bool isString = !block && oldSize == LUA_TSTRING;
     const std::size_t held = block ? oldSize : 0;
+    if (size == 0) {
+        self.release(block, held);
+        return nullptr;
+    }
 
     void* resized = nullptr;
-    if (size == 0)
-        std::free(block);
-    else if (size <= held || self.grants(size, size - held, isString))
+    if (size <= held || self.grants(size, size - held, isString))
         resized = block ? std::realloc(block, size) : std::malloc(size);
-
     // Lua answers a refusal with a collection.
-    if (resized || size == 0) {
-        self.m_memory += size - held;
-        self.m_allocated += size > held ? size - held : 0;
-    } else
+    if (resized)
+        self.account(resized, held, size);
+    else
         self.m_collector.prepare();
     return resized;
+}
+
+void Budget::release(void* block, std::size_t held)
+{
+    // The watchdog must not reach a state that is gone.
+    if (block && block == m_stateBlock)
+        stopWatching();
+    std::free(block);
+    m_memory -= held;
+}
+
+void Budget::account(void* block, std::size_t held, std::size_t size)
+{
+    m_memory += size - held;
+    if (!m_stateBlock)
+        m_stateBlock = block;
+    if (size <= held)
+        return;
+    m_allocated += size - held;
+    if (!m_isStepWanted && m_collector.isDue(m_allocated))
+        requestStep();
 }
 
 bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
@@ -141,10 +202,7 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
     if (isString)
         m_longestString = std::max(m_longestString, size);
 
-    if (!m_failure && isCheckDue(size < largeBlock ? 1 : longestStride)) {
-        if (const std::size_t stride = safeStride(m_longestString, m_memory + growth);
-            std::cmp_less(stride, m_stride))
-            setStride(static_cast<int>(stride));
+    if (!m_failure && m_isOverdue.load(std::memory_order_relaxed)) {
         checkTime();
         // Only a lack of memory stops a library function from within. Lua asks twice before it believes it.
         m_refusals = m_failure ? 2 : 0;
@@ -165,20 +223,23 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
-    self.disarm();
-    // A coroutine takes its creator's hook, and is out of reach when the stride changes.
-    const int steps = lua_gethookcount(state);
-    if (steps != self.m_stride || lua_gethookmask(state) != hookedEvents)
-        lua_sethook(state, onEvent, hookedEvents, self.m_stride);
-    const bool isCount = event->event == LUA_HOOKCOUNT;
+    const bool wasArmed = self.m_collector.disarm(self.m_state, self.m_allocated, state);
     if (event->event == LUA_HOOKCALL || event->event == LUA_HOOKTAILCALL)
         self.inspectCall(state);
-    const bool isDue = self.isCheckDue(isCount ? steps : 1) || self.m_failure;
-    if (isDue)
+    if (self.m_failure || self.m_isOverdue.load(std::memory_order_relaxed))
         self.check(state);
-    if ((isDue || self.m_collector.wantsAnotherTry()) && isBeforeAStep(state, event) &&
-        self.m_collector.armIfDue(state, self.m_allocated, !isDue))
-        lua_sethook(state, onEvent, hookedEvents | LUA_MASKRET, 1);
+
+    bool isArmed = false;
+    const bool wantsStep = self.m_isStepWanted;
+    if ((wantsStep || self.m_collector.wantsAnotherTry()) && isBeforeAStep(state, event)) {
+        self.m_isStepWanted = false;
+        isArmed = self.m_collector.armIfDue(state, self.m_allocated, !wantsStep);
+    }
+    // The hook hears of instructions and returns only for a need that has now been met.
+    if (wasArmed || isArmed || event->event == LUA_HOOKCOUNT || event->event == LUA_HOOKRET) {
+        const std::scoped_lock lock(self.m_hookMutex);
+        self.setHook(state, isArmed);
+    }
 }
 
 void Budget::inspectCall(lua_State* state)
@@ -191,39 +252,135 @@ void Budget::inspectCall(lua_State* state)
         fail("the script passes too much text to a function");
 }
 
-bool Budget::isCheckDue(int steps)
-{
-    m_stepsToCheck -= steps;
-    if (m_stepsToCheck > 0)
-        return false;
-    m_stepsToCheck = m_stride;
-    return true;
-}
-
 void Budget::checkTime()
 {
-    if (m_failure || std::chrono::steady_clock::now() < m_deadline)
+    if (m_failure || !m_isOverdue.load(std::memory_order_relaxed))
+        return;
+    // Before the look at the clock, so that the watchdog's next interruption is not lost.
+    m_isOverdue.store(false);
+    const Clock::time_point now = Clock::now();
+    if (now < m_deadline)
         return;
     const auto remaining = processorTimeLimit - (platform::threadProcessorTime() - m_processorTimeAtStart);
     if (remaining > 0ns)
-        m_deadline = std::chrono::steady_clock::now() + remaining;
+        setDeadline(now + remaining);
     else
         fail("the script runs too long");
-}
-
-void Budget::setStride(int stride)
-{
-    m_stride = stride;
-    m_stepsToCheck = std::min(m_stepsToCheck, stride);
-    if (m_state)
-        lua_sethook(m_state, onEvent, hookedEvents, stride);
 }
 
 void Budget::fail(const char* reason)
 {
     if (!m_failure)
         m_failure = reason;
-    setStride(1);
+    const std::scoped_lock lock(m_hookMutex);
+    setHook(m_running, false);
+}
+
+void Budget::requestStep()
+{
+    m_isStepWanted = true;
+    const std::scoped_lock lock(m_hookMutex);
+    if (m_running)
+        setHook(m_running, false);
+}
+
+void Budget::runs(lua_State* thread)
+{
+    const std::scoped_lock lock(m_hookMutex);
+    m_running = thread;
+    // A coroutine takes its creator's hook when it is made, and keeps its own after that.
+    if (needsEachInstruction())
+        setHook(thread, false);
+}
+
+bool Budget::needsEachInstruction() const
+{
+    return m_failure || m_isStepWanted || m_collector.wantsAnotherTry() || m_isOverdue.load();
+}
+
+void Budget::setHook(lua_State* thread, bool isArmed)
+{
+    // An armed collector is disarmed at the next instruction, or when the function of the library returns.
+    if (isArmed)
+        lua_sethook(thread, onEvent, LUA_MASKCALL | LUA_MASKCOUNT | LUA_MASKRET, 1);
+    else if (needsEachInstruction())
+        lua_sethook(thread, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+    else
+        lua_sethook(thread, onEvent, LUA_MASKCALL, 0);
+}
+
+// The watchdog's side, which runs with the watch locked.
+
+void Budget::interrupt()
+{
+    const std::scoped_lock lock(m_hookMutex);
+    m_isOverdue.store(true);
+    // Lua lets its hook be set at any moment, also while the thread runs, for this.
+    lua_sethook(m_running, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+}
+
+void Budget::watchOver()
+{
+    const platform::FaultStack faultStack;
+    Watch& watched = watch();
+    std::unique_lock lock(watched.mutex);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        watched.wakeAt = Clock::time_point::max();
+        for (Budget* budget : watched.budgets) {
+            const bool isOverdue = budget->m_isOverdue.load();
+            const Clock::time_point due =
+                isOverdue ? budget->m_interruptedAt + reminderInterval : budget->m_deadline;
+            if (due <= now) {
+                budget->interrupt();
+                budget->m_interruptedAt = now;
+                watched.wakeAt = std::min(watched.wakeAt, now + reminderInterval);
+            } else {
+                watched.wakeAt = std::min(watched.wakeAt, due);
+            }
+        }
+        if (watched.wakeAt == Clock::time_point::max())
+            watched.changed.wait(lock);
+        else
+            watched.changed.wait_until(lock, watched.wakeAt);
+    }
+}
+
+bool Budget::startWatching()
+{
+    Watch& watched = watch();
+    const std::scoped_lock lock(watched.mutex);
+    if (!watched.isStarted) {
+        try {
+            std::thread(watchOver).detach();
+        } catch (const std::system_error&) {
+            return false;
+        }
+        watched.isStarted = true;
+    }
+    watched.budgets.push_back(this);
+    m_isWatched = true;
+    return true;
+}
+
+void Budget::stopWatching()
+{
+    Watch& watched = watch();
+    const std::scoped_lock lock(watched.mutex);
+    if (!m_isWatched)
+        return;
+    m_isWatched = false;
+    std::erase(watched.budgets, this);
+}
+
+void Budget::setDeadline(Clock::time_point deadline)
+{
+    Watch& watched = watch();
+    const std::scoped_lock lock(watched.mutex);
+    m_deadline = deadline;
+    m_isOverdue.store(false);
+    if (deadline < watched.wakeAt)
+        watched.changed.notify_one();
 }
 
 } // namespace qorda::lua

@@ -2,8 +2,10 @@
 
 #include "library/lua/collector.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 namespace qorda::lua {
 
@@ -12,13 +14,19 @@ inline constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 /// The time, memory and stack that the scripts of one state may use. Work is measured in time, because one
 /// instruction can cost a million times as much as another. Once the budget is spent, every further
 /// instruction and call raises an error, so that catching it gains a script nothing.
+///
+/// The hook hears of every call, but of no instruction while nothing is due: Lua looks for its hook at each
+/// instruction while it has one that counts them. A watchdog thread, shared by all states, sets the counting
+/// hook when a state's time is up, so that the script's next instruction looks at the clock; so does the
+/// allocator when the collector is due for a step.
 class Budget {
 public:
     Budget() = default;
     Budget(const Budget&) = delete;
     Budget& operator=(const Budget&) = delete;
+    ~Budget();
 
-    /// The state that lives on this budget, and must be closed before it; null without memory.
+    /// The state that lives on this budget, and must be closed before it; null without memory or watchdog.
     lua_State* newState();
     /// Also takes a coroutine of that state.
     static Budget& of(lua_State* state);
@@ -38,33 +46,67 @@ public:
     /// Stops Lua's collector if the hook let it take a step. Needs no memory.
     void disarm() { m_collector.disarm(m_state, m_allocated); }
 
+    /// While it lives, the coroutine runs in place of the thread that resumes it, and the watchdog
+    /// interrupts the coroutine instead.
+    class Resumption {
+    public:
+        Resumption(lua_State* resumer, lua_State* coroutine);
+        ~Resumption();
+        Resumption(const Resumption&) = delete;
+        Resumption& operator=(const Resumption&) = delete;
+
+    private:
+        Budget& m_budget;
+        lua_State* m_resumer;
+    };
+
 private:
+    using Clock = std::chrono::steady_clock;
+
     static void* allocate(void* budget, void* block, std::size_t oldSize, std::size_t size);
     static void onEvent(lua_State* state, lua_Debug* event);
+    [[noreturn]] static void watchOver();
 
+    bool startWatching();
+    void stopWatching();
+    void interrupt();
+    void runs(lua_State* thread);
+    bool needsEachInstruction() const;
+    void setHook(lua_State* thread, bool isArmed);
+    void requestStep();
+
+    void release(void* block, std::size_t held);
+    void account(void* block, std::size_t held, std::size_t size);
     bool grants(std::size_t size, std::size_t growth, bool isString);
     void inspectCall(lua_State* state);
-    bool isCheckDue(int steps);
     void checkTime();
-    void setStride(int stride);
+    void setDeadline(Clock::time_point deadline);
     void fail(const char* reason);
 
-    static constexpr int longestStride = 256;
-
     lua_State* m_state = nullptr;
+    const void* m_stateBlock = nullptr; ///< The memory of the main thread, the last that Lua frees.
     Collector m_collector;
     const char* m_failure = nullptr;
-    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    /// Written under the watchdog's lock, so that it sees every change.
+    Clock::time_point m_deadline = Clock::time_point::max();
+    Clock::time_point m_interruptedAt; ///< The watchdog's own.
     std::chrono::nanoseconds m_processorTimeAtStart{};
     std::uintptr_t m_stackAtStart = 0;
     std::size_t m_resultBytes = 0;
     std::size_t m_memory = 0;
     std::size_t m_allocated = 0; ///< Ever since the state was made.
     std::size_t m_longestString = 0;
-    int m_stride = longestStride; ///< The instructions or allocations between two looks at the clock.
-    int m_stepsToCheck = longestStride;
     int m_refusals = 0;
     int m_memoryRefusals = 0;
+    bool m_isStepWanted = false;
+    bool m_isWatched = false;
+
+    /// Set by the watchdog once the deadline has passed, until the script has looked at the clock.
+    std::atomic<bool> m_isOverdue = false;
+    /// Keeps the watchdog and the script from setting a thread's hook at once, and the watchdog from reaching
+    /// a coroutine after it has stopped running, when it may be freed.
+    std::mutex m_hookMutex;
+    lua_State* m_running = nullptr; ///< Written under `m_hookMutex`, by the script's thread only.
 };
 
 } // namespace qorda::lua

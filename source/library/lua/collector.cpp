@@ -11,7 +11,6 @@ namespace {
 // cannot outnumber the entries of the tables that the scripts made weak.
 constexpr std::size_t longestConvergence = 20'000'000;
 // A step amortises the look at the weak tables, which visits each of their entries.
-constexpr std::size_t fewestBytesPerStep = 64 * 1024;
 constexpr std::size_t bytesPerVisitedEntry = 64;
 
 // What lies on the workspace's stack: the metatables that were given to tables while their keys were strong,
@@ -141,27 +140,35 @@ bool Collector::armIfDue(lua_State* state, std::size_t allocated, bool isRetry)
     lua_gc(state, LUA_GCSETSTEPMUL, static_cast<int>(multiplier));
     lua_gc(state, LUA_GCRESTART, 0);
     m_isArmed = true;
+    m_mayRun = true;
+    m_armedThread = state;
     m_allocatedAtArming = allocated;
     return true;
 }
 
-void Collector::disarm(lua_State* state, std::size_t allocated)
+bool Collector::disarm(lua_State* state, std::size_t allocated, const lua_State* event)
 {
     // Lua runs a finalizer with its collector stopped, and afterwards starts it again if it was running, also
-    // when the finalizer's hook has stopped it meanwhile.
-    if (lua_gc(state, LUA_GCISRUNNING, 0))
-        lua_gc(state, LUA_GCSTOP, 0);
+    // when the finalizer's hook has stopped it meanwhile. That is over by the next event in the thread that
+    // took the step: Lua calls no hook of its own while it runs the thread's finalizers.
+    if (m_mayRun) {
+        if (lua_gc(state, LUA_GCISRUNNING, 0))
+            lua_gc(state, LUA_GCSTOP, 0);
+        m_mayRun = event != m_armedThread;
+    }
     if (!m_isArmed)
-        return;
+        return false;
     m_isArmed = false;
     lua_gc(state, LUA_GCSETSTEPMUL, m_stepMultiplier);
     // Lua steps only after an allocation.
     if (allocated != m_allocatedAtArming) {
         m_allocatedAtStep = allocated;
         m_failedTries = 0;
+        updateDue();
     } else {
         ++m_failedTries;
     }
+    return true;
 }
 
 void Collector::setStepMultiplier(int percent)
@@ -199,6 +206,12 @@ void Collector::makeSafe()
     if (weak * (weak + finalized) > longestConvergence)
         loseWeakness();
     m_bytesPerStep = (metatables + finalized + weak) * bytesPerVisitedEntry;
+    updateDue();
+}
+
+void Collector::updateDue()
+{
+    m_dueAt = m_allocatedAtStep + std::max(fewestBytesPerStep, m_bytesPerStep);
 }
 
 std::size_t Collector::loseLateWeakness()

@@ -19,13 +19,18 @@ public:
     /// Pushes the table, with weak keys, in which the finalized objects keep what finalizes them.
     void pushFinalizers(lua_State* state);
 
-    /// Lets Lua take its own step in the next instruction when `allocated`, the bytes allocated so far, call
-    /// for one: Lua's own steps know which registers of the running function are in use, and a step from the
-    /// hook takes all of them for in use. True when it did; the next event of the hook, and every return from
-    /// a coroutine, has to `disarm` it. `isRetry` for the instructions right after a try that did not
-    /// allocate.
+    /// Whether `allocated`, the bytes allocated so far, call for a step. Needs no memory.
+    bool isDue(std::size_t allocated) const
+    {
+        return allocated >= m_dueAt && isRunning && !m_isArmed && !m_isBusy;
+    }
+    /// Lets Lua take its own step in the next instruction when `allocated` calls for one: Lua's own steps
+    /// know which registers of the running function are in use, and a step from the hook takes all of them
+    /// for in use. True when it did; the next event of the hook, and every return from a coroutine, has to
+    /// `disarm` it. `isRetry` for the instructions right after a try that did not allocate.
     bool armIfDue(lua_State* state, std::size_t allocated, bool isRetry);
-    void disarm(lua_State* state, std::size_t allocated);
+    /// True when it was armed. `event` is the thread whose hook's event disarms it, if any.
+    bool disarm(lua_State* state, std::size_t allocated, const lua_State* event = nullptr);
     bool wantsAnotherTry() const { return m_failedTries > 0 && m_failedTries < mostTries; }
     /// What a script sets as the pace of Lua's steps.
     void setStepMultiplier(int percent);
@@ -49,17 +54,22 @@ private:
     std::size_t loseLateWeakness();
     std::size_t entriesOfWeakTables(std::size_t stopAt);
     void loseWeakness();
+    void updateDue();
 
     static constexpr int mostTries = 16;
+    static constexpr std::size_t fewestBytesPerStep = 64 * 1024;
 
     lua_State* m_workspace = nullptr; ///< A thread that never runs, so that its stack is free at any moment.
     bool m_isBusy = false;
     bool m_isArmed = false;
+    bool m_mayRun = false; ///< Whether Lua's collector may be running.
+    const lua_State* m_armedThread = nullptr;
     int m_failedTries = 0;
     int m_stepMultiplier = 200;
     std::size_t m_allocatedAtStep = 0;
     std::size_t m_allocatedAtArming = 0;
     std::size_t m_bytesPerStep = 0;
+    std::size_t m_dueAt = fewestBytesPerStep;
 };
 
 } // namespace qorda::lua

@@ -42,28 +42,19 @@ int print(lua_State* state)
     return 0;
 }
 
-// Lua's collector must not go on taking steps in the coroutine's resumer, where the hook did not let it.
-class Disarmed {
-public:
-    explicit Disarmed(lua_State* state) : m_budget(Budget::of(state)) {}
-    ~Disarmed() { m_budget.disarm(); }
-    Disarmed(const Disarmed&) = delete;
-    Disarmed& operator=(const Disarmed&) = delete;
-
-private:
-    Budget& m_budget;
-};
-
 int resume(lua_State* state)
 {
-    const Disarmed disarmed(state);
+    lua_State* coroutine = lua_tothread(state, 1);
+    if (!coroutine)
+        return callOriginal(state);
+    const Budget::Resumption resumption(state, coroutine);
     return callOriginal(state);
 }
 
 // Lua's own function, which finds the coroutine as its first upvalue, so it is called with this closure's.
 int callWrapped(lua_State* state)
 {
-    const Disarmed disarmed(state);
+    const Budget::Resumption resumption(state, lua_tothread(state, lua_upvalueindex(1)));
     return lua_tocfunction(state, lua_upvalueindex(2))(state);
 }
 

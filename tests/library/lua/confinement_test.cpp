@@ -53,6 +53,9 @@ constexpr Attack attacks[] = {
     {"LoopInGlobals", tooLong, "data = nil setmetatable(_G, {__index = spin})"},
     {"LoopOfPrints", tooLong, "s = long'x' while true do print(s) end"},
     {"LoopOfComparisons", tooLong, "local a, b = long'\\0', long'\\0' while a <= b do end"},
+    {"LoopAfterCoroutines", tooLong, "coroutine.wrap(coroutine.yield)() pcall(coroutine.wrap(error)) spin()"},
+    {"LoopInResumedCoroutine", tooLong, "co = coroutine.wrap(function() coroutine.yield() spin() end) co() co()"},
+    {"LoopInResumer", tooLong, "coroutine.wrap(function() coroutine.wrap(coroutine.yield)() spin() end)()"},
     {"ComparisonsInOlderCoroutine", tooLong,
      "coroutine.wrap(function() local a, b = long'\\0', long'\\0' while a <= b do end end)()"},
     {"LoopOfConcatenations", tooLong, "local a = long'x' while true do local b = a .. 'y' end"},
@@ -330,31 +333,43 @@ TEST_F(OrdinaryScript, HasItsGarbageCollected)
 
 TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
 {
-    const auto timeOf = [&](const std::function<bool()>& run) {
-        std::chrono::nanoseconds fastest = std::chrono::hours(1);
-        for (int round = 0; round < 3; ++round) {
-            const auto start = platform::threadProcessorTime();
-            EXPECT_TRUE(run());
-            fastest = std::min(fastest, platform::threadProcessorTime() - start);
-        }
-        return fastest;
+    // The hook's own code runs far slower under a sanitizer, and Lua's as usual. Windows counts a thread's
+    // time in ticks of about 16 ms.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
+    constexpr double slowestRatio = 2.5;
+#else
+    constexpr double slowestRatio = 1.5;
+#endif
+    const auto timeOf = [](const std::function<bool()>& run, std::chrono::nanoseconds& fastest) {
+        const auto start = platform::threadProcessorTime();
+        EXPECT_TRUE(run());
+        fastest = std::min(fastest, platform::threadProcessorTime() - start);
     };
     const QByteArray heavyWork[] = {
         "local t = {} for i = 1, 200000 do t[i] = math.random() end table.sort(t)",
         "local t = {} for i = 1, 100000 do t[i] = tostring(math.random()) end table.sort(t)",
+        "local t = {} for i = 1, 100000 do t[i] = math.random() end table.sort(t, function(a, b) return a > "
+        "b end)",
         "local co = coroutine.wrap(function() while true do coroutine.yield() end end) for i = 1, 1e5 do "
         "co() end",
         "pcall(coroutine.create) local x = 0 for i = 1, 1e7 do x = x + i end",
     };
     for (const QByteArray& work : heavyWork) {
         writeFile(folder + "mod.lua", work + " function data() return {} end");
-        const auto plain = timeOf([&] {
-            const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
-            luaL_openlibs(state.get());
-            return luaL_dofile(state.get(), qPrintable(folder + "mod.lua")) == LUA_OK;
-        });
-        const auto confined = timeOf([&] { return lua::parseModLua(folder, record, {}, game); });
-        EXPECT_LT(confined, 2.5 * plain) << work.constData();
+        // By turns, so that both meet the same load of a busy machine.
+        std::chrono::nanoseconds plain = std::chrono::hours(1);
+        std::chrono::nanoseconds confined = plain;
+        for (int round = 0; round < 5; ++round) {
+            timeOf(
+                [&] {
+                    const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), lua_close);
+                    luaL_openlibs(state.get());
+                    return luaL_dofile(state.get(), qPrintable(folder + "mod.lua")) == LUA_OK;
+                },
+                plain);
+            timeOf([&] { return lua::parseModLua(folder, record, {}, game); }, confined);
+        }
+        EXPECT_LT(confined, slowestRatio * plain) << work.constData();
     }
 }
 
