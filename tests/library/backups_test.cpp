@@ -59,6 +59,7 @@ TEST_F(Backups, GiveBackTheSameBytesAfterAnUninstall)
 
 TEST_F(Backups, HoldTheFilesOfALinkedModAndNothingThatWouldKeepThemFromBeingRestored)
 {
+    QORDA_REQUIRE_SYMBOLIC_LINKS();
     const QString project = root + "my project/";
     const Tree files = with(bridge, {{"res/door.txt", "x"}, {"res/res/door", "x"}});
     writeTree(project, files);

@@ -231,6 +231,7 @@ TEST_F(Install, RemembersWhereADownloadCameFrom)
 
 TEST_F(Uninstall, DeletesOnlyWhatThePlayerInstalled)
 {
+    QORDA_REQUIRE_SYMBOLIC_LINKS();
     writeTree(root + "project", oldMod);
     makeLink(game + "mods/ann_linked_1", root + "project");
     addMod(id, oldMod);

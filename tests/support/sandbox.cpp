@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -89,9 +91,49 @@ Tree storable(const Tree& tree)
     return stored;
 }
 
+#ifdef _WIN32
+namespace {
+
+/// Windows makes symbolic links for administrators, or for everybody in its developer mode.
+bool makeSymbolicLink(const QString& link, const QString& target)
+{
+    const QFileInfo resolved(QFileInfo(link).dir(), target);
+    const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
+                        (resolved.isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+    const std::wstring linkPath = QDir::toNativeSeparators(link).toStdWString();
+    if (!::CreateSymbolicLinkW(linkPath.c_str(), QDir::toNativeSeparators(target).toStdWString().c_str(), flags))
+        return false;
+    // Some versions of Wine report success and make nothing.
+    const DWORD attributes = ::GetFileAttributesW(linkPath.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+} // namespace
+
+bool systemMakesLinks()
+{
+    static const bool makes = [] {
+        const QTemporaryDir scratch;
+        return makeSymbolicLink(scratch.filePath("link"), scratch.path());
+    }();
+    return makes;
+}
+#else
+bool systemMakesLinks()
+{
+    return true;
+}
+#endif
+
 void makeLink(const QString& link, const QString& target)
 {
     QFileInfo(link).dir().mkpath(".");
+#ifdef _WIN32
+    if (systemMakesLinks()) {
+        ASSERT_TRUE(makeSymbolicLink(link, target)) << link.toStdString();
+        return;
+    }
+#endif
     ASSERT_TRUE(QFile::link(target, link));
 }
 

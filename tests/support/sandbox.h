@@ -37,7 +37,15 @@ void writeFile(const QString& path, const QByteArray& content);
 void writeTree(const QString& folder, const Tree& tree);
 QByteArray readFile(const QString& path);
 Tree readTree(const QString& folder);
+/// Makes a symbolic link, relative targets relative to the link's folder. Where the system cannot make one,
+/// Windows gets a shortcut of its shell in its place; tests that need the link itself skip there.
 void makeLink(const QString& link, const QString& target);
+bool systemMakesLinks();
+#define QORDA_REQUIRE_SYMBOLIC_LINKS()                                                                    \
+    do {                                                                                                  \
+        if (!qorda::test::systemMakesLinks())                                                             \
+            GTEST_SKIP() << "This system makes no symbolic links for this user";                          \
+    } while (false)
 void setAge(const QString& file, std::chrono::seconds age);
 
 /// A relative name as the system can store it: Windows allows no '"', '*', ':', '<', '>', '?' or '|' in

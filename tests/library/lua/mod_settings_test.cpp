@@ -131,6 +131,7 @@ TEST_F(ModSettings, AreNotSavedForAModThatIsGone)
 
 TEST_F(ModSettings, ShowOnlyPicturesFromTheModsFolder)
 {
+    QORDA_REQUIRE_SYMBOLIC_LINKS();
     const auto draw = [](const QString& path, QSize size) {
         writeFile(path, encoded(filled(size.width(), size.height()), "png"));
     };
