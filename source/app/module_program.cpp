@@ -65,6 +65,7 @@ void prepareModules()
 
 void entry(int argc, char** argv)
 {
+    platform::keepLargeBlocksApart();
     QStringList arguments = readArguments(argc, argv);
     // A link on a web page can end up as several arguments, and Qt has options that load code from any
     // folder. So it gets to see none of them.

@@ -8,16 +8,23 @@
 namespace qorda::json {
 namespace {
 
-Parsed check(std::string_view bytes)
+/// `text` has room for the padding.
+Parsed check(std::string text)
 {
-    if (bytes.starts_with(text::utf8Mark))
-        bytes.remove_prefix(text::utf8Mark.size());
+    if (text.starts_with(text::utf8Mark))
+        text.erase(0, text::utf8Mark.size());
 
-    simdjson::padded_string text(bytes);
-    const Checked checked = isJson(text);
+    const Checked checked = isJson(simdjson::padded_string_view(text));
     if (checked.error)
         return {std::nullopt, checked.error};
-    return {Document{std::move(text), checked.elements}, {}};
+    return {Document{std::move(text), checked.elements, checked.longestList}, {}};
+}
+
+std::string withPadding(std::size_t size)
+{
+    std::string text;
+    text.reserve(size + simdjson::SIMDJSON_PADDING);
+    return text;
 }
 
 } // namespace
@@ -31,15 +38,62 @@ bool Document::isObject() const
 
 Parsed parse(const QByteArray& bytes)
 {
-    return check(std::string_view(bytes.constData(), bytes.size()));
+    std::string text = withPadding(bytes.size());
+    text.assign(bytes.constData(), bytes.size());
+    return check(std::move(text));
+}
+
+Document withoutLongestList(const Document& document)
+{
+    const LongestList& list = document.longestList.value();
+    const std::string_view whole = document.text;
+    const std::string_view before = whole.substr(0, list.opening + 1);
+    const std::string_view after = whole.substr(list.closing);
+    Document shorter{withPadding(before.size() + after.size())};
+    shorter.text.append(before).append(after);
+    shorter.elements = document.elements - std::ssize(list.starts);
+    return shorter;
+}
+
+bool ListReader::read(qsizetype from, qsizetype to, qint64 budget, qint64& spent,
+                      const std::function<void(Reader&, qsizetype)>& read)
+{
+    const LongestList& list = m_document.longestList.value();
+    const std::string_view whole = m_document.text;
+    std::size_t end = list.closing;
+    if (to < std::ssize(list.starts)) {
+        // Back from the next element, past the blanks, to the comma before it.
+        end = list.starts[to];
+        while (whole[end - 1] != ',')
+            --end;
+        --end;
+    }
+    const std::string_view elements = whole.substr(list.starts[from], end - list.starts[from]);
+    m_part.clear();
+    m_part.reserve(elements.size() + 2 + simdjson::SIMDJSON_PADDING);
+    m_part.append(1, '[').append(elements).append(1, ']');
+
+    bool isOver = false;
+    readRoot(m_parser, simdjson::padded_string_view(m_part), [&](Reader& reader) {
+        reader.setBudget(budget);
+        qsizetype position = from;
+        reader.forEachElement([&] {
+            if (position < to)
+                read(reader, position++);
+        });
+        spent = reader.spent();
+        isOver = reader.isOverBudget();
+    });
+    return !isOver;
 }
 
 Parsed parseFile(const QString& file)
 {
-    auto bytes = platform::readFile(files::toPath(file));
+    // Read with the padding, since a copy of a large index would take as much time and memory again.
+    auto bytes = platform::readFile(files::toPath(file), INT64_MAX, simdjson::SIMDJSON_PADDING);
     if (!bytes)
         return {std::nullopt, "cannot read the file"};
-    return check(*bytes);
+    return check(std::move(*bytes));
 }
 
 qint64 heapCost(const QString& text)

@@ -23,9 +23,15 @@ namespace qorda::json {
 template <class Record, class Field>
 struct Member {
     constexpr Member(const char* name, Field Record::*field) : name(name), field(field) {}
+    /// Read by a function of its own, in place of `read`.
+    constexpr Member(const char* name, Field Record::*field, void (*readWith)(Reader&, Field&))
+        : name(name), field(field), readWith(readWith)
+    {
+    }
 
     std::string_view name;
     Field Record::*field;
+    void (*readWith)(Reader&, Field&) = nullptr;
 };
 
 template <class Record>
@@ -36,12 +42,16 @@ concept Record = !std::is_null_pointer_v<std::remove_const_t<decltype(members<Ty
 
 /// A text that has been found to be JSON.
 struct Document {
-    simdjson::padded_string text;
+    /// With room beyond its end for the parser, which reads ahead. A copy of the string has none: parse the
+    /// text again instead.
+    std::string text;
     /// Of all its arrays together. Two bytes make an element and each element a whole record, so look at this
     /// before reading a stranger's document.
     qint64 elements = 0;
+    std::optional<LongestList> longestList;
 
     bool isObject() const;
+    simdjson::padded_string_view padded() const { return simdjson::padded_string_view(text); }
 };
 
 struct Parsed {
@@ -52,6 +62,26 @@ struct Parsed {
 /// Any JSON value may be the root; a byte-order mark is passed over.
 Parsed parse(const QByteArray& bytes);
 Parsed parseFile(const QString& file);
+
+/// The same document with its longest list empty.
+Document withoutLongestList(const Document& document);
+
+/// Reads the elements of a document's longest list in parts, each as the elements of an array of its own, so
+/// that the parser is no larger than a part. Each thread that reads has one of its own.
+class ListReader {
+public:
+    explicit ListReader(const Document& document) : m_document(document) {}
+
+    /// Calls `read` with the position of each element from `from` up to `to`. False when they took more than
+    /// `budget` bytes of the heap, or their readers gave up; `spent` is what they took.
+    bool read(qsizetype from, qsizetype to, qint64 budget, qint64& spent,
+              const std::function<void(Reader&, qsizetype)>& read);
+
+private:
+    const Document& m_document;
+    simdjson::ondemand::parser m_parser;
+    std::string m_part;
+};
 
 /// What one block of `bytes` takes from the heap, with the allocator's own share.
 constexpr qint64 heapCost(qint64 bytes)
@@ -84,16 +114,22 @@ void read(Reader& reader, Type& record);
 /// Each time the list grows, the whole of its new block is counted: while the elements move, the old one is
 /// still there, and all blocks together are less than twice the last.
 template <class Element>
-void read(Reader& reader, QList<Element>& list)
+void readList(Reader& reader, QList<Element>& list, void (*readElement)(Reader&, Element&))
 {
     constexpr qint64 header = 16;
     list.clear();
     reader.forEachElement([&] {
         const qsizetype capacity = list.capacity();
-        read(reader, list.emplaceBack());
+        readElement(reader, list.emplaceBack());
         if (list.capacity() != capacity)
             reader.spend(heapCost(header + list.capacity() * qint64{sizeof(Element)}));
     });
+}
+
+template <class Element>
+void read(Reader& reader, QList<Element>& list)
+{
+    readList<Element>(reader, list, [](Reader& inner, Element& element) { read(inner, element); });
 }
 
 /// An object whose members may have any names.
@@ -118,7 +154,10 @@ void read(Reader& reader, Type& record)
         const auto readIfNamed = [&](const auto& member) {
             if (member.name != name)
                 return false;
-            read(reader, record.*member.field);
+            if (member.readWith)
+                member.readWith(reader, record.*member.field);
+            else
+                read(reader, record.*member.field);
             return true;
         };
         if (!std::apply([&](const auto&... member) { return (readIfNamed(member) || ...); }, members<Type>))
@@ -129,7 +168,7 @@ void read(Reader& reader, Type& record)
 template <class Type>
 void read(const Document& document, Type& target)
 {
-    readRoot(document.text, [&](Reader& reader) { read(reader, target); });
+    readRoot(document.padded(), [&](Reader& reader) { read(reader, target); });
 }
 
 template <class Type>
@@ -140,17 +179,20 @@ Type to(const Document& document)
     return target;
 }
 
-/// None when the records would take more than `budget` bytes of the heap; `spent` is what they take.
+/// None when the records would take more than `budget` bytes of the heap, or their readers gave up; `spent`
+/// is what they take.
 template <class Type>
 std::optional<Type> to(const Document& document, qint64 budget, qint64& spent)
 {
     std::optional<Type> target(std::in_place);
-    readRoot(document.text, [&](Reader& reader) {
+    bool isOver = false;
+    readRoot(document.padded(), [&](Reader& reader) {
         reader.setBudget(budget);
         read(reader, *target);
         spent = reader.spent();
+        isOver = reader.isOverBudget();
     });
-    if (spent > budget)
+    if (isOver)
         target.reset();
     return target;
 }

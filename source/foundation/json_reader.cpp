@@ -219,13 +219,15 @@ bool isWord(std::string_view word)
 
 class Checker {
 public:
-    Checked check(const simdjson::padded_string& text)
+    Checked check(simdjson::padded_string_view text)
     {
+        m_begin = text.data();
         m_end = text.data() + text.size();
         ondemand::parser parser;
         ondemand::document document;
         if (const auto error = parser.iterate(text).get(document))
             return {simdjson::error_message(error)};
+        m_document = &document;
         ondemand::json_type type{};
         if (const auto error = document.type().get(type))
             return {simdjson::error_message(error)};
@@ -245,7 +247,9 @@ public:
             if (isString ? !isSoundString(whole.substr(1, whole.size() - 2)) : !isWord(whole))
                 m_error = "illegal value";
         }
-        return {m_error, m_elements};
+        if (m_error || text.size() > std::numeric_limits<std::uint32_t>::max())
+            m_longest.reset();
+        return {m_error, m_elements, std::move(m_longest)};
     }
 
 private:
@@ -281,14 +285,29 @@ private:
             ondemand::value inner;
             if (fail(member.key().get(name)) || !checkString(name.raw()) || fail(member.value().get(inner)))
                 return;
+            if (depth == 0)
+                m_rootNames.push_back(contentOf(name.raw(), m_end).value_or(std::string_view()));
             checkValue(inner, depth + 1);
             if (m_error)
                 return;
+            if (depth != 0)
+                continue;
+            if (m_list.starts.size() > (m_longest ? m_longest->starts.size() : 0)) {
+                m_list.name = m_rootNames.back();
+                m_longest = std::move(m_list);
+            }
+            m_list = {};
         }
+        if (depth == 0 && m_longest)
+            m_longest->hasUniqueName = std::ranges::count(m_rootNames, m_longest->name) == 1;
     }
 
     [[gnu::always_inline]] void checkArray(ondemand::value value, int depth)
     {
+        // The members of a root object are at the depth of 1, and the root itself at 0.
+        const bool isListInRoot = depth == 1 && !m_rootNames.empty();
+        if (isListInRoot)
+            m_list.opening = offsetOf(value.raw_json_token().data());
         ondemand::array array;
         if (fail(value.get_array().get(array)))
             return;
@@ -297,15 +316,27 @@ private:
             if (fail(element.get(inner)))
                 return;
             ++m_elements;
+            if (isListInRoot)
+                m_list.starts.push_back(offsetOf(inner.raw_json_token().data()));
             checkValue(inner, depth + 1);
             if (m_error)
                 return;
+            // Before the step to the next element, the document stands at the comma or the bracket.
+            const char* next = nullptr;
+            if (isListInRoot && !m_document->current_location().get(next))
+                m_list.closing = offsetOf(next);
         }
     }
 
+    std::uint32_t offsetOf(const char* at) const { return static_cast<std::uint32_t>(at - m_begin); }
+
     [[gnu::always_inline]] void checkString(ondemand::value value)
     {
+        // The library finds nothing wrong in a string without an escape, and its copy of each would only take
+        // time, and memory as large as the strings.
         const std::string_view written = value.raw_json_token();
+        if (plainContentOf(written.data() + 1, m_end))
+            return;
         std::string_view string;
         if (value.get_string().get(string))
             checkString(written.data() + 1);
@@ -335,9 +366,14 @@ private:
         return true;
     }
 
+    const char* m_begin = nullptr;
     const char* m_end = nullptr;
+    ondemand::document* m_document = nullptr;
     const char* m_error = nullptr;
     qint64 m_elements = 0;
+    std::vector<std::string_view> m_rootNames;
+    LongestList m_list; ///< Of the member being checked.
+    std::optional<LongestList> m_longest;
 };
 
 /// A number, true, false or null as it stands; empty for a value of another kind.
@@ -367,6 +403,16 @@ QString Reader::text()
     // What the library refuses and JSON allows: half of a pair of code units.
     return unescape(
         contentOf(written.data() + 1, written.data() + written.size()).value_or(std::string_view()));
+}
+
+std::optional<std::string_view> Reader::plainText()
+{
+    if (!m_value)
+        return std::nullopt;
+    const std::string_view written = m_value->raw_json_token();
+    if (!written.starts_with('"'))
+        return std::nullopt;
+    return plainContentOf(written.data() + 1, written.data() + written.size());
 }
 
 std::string_view Reader::nameOf(simdjson::simdjson_result<ondemand::field>& member, std::string& unescaped)
@@ -427,16 +473,22 @@ char Reader::peek()
     }
 }
 
-Checked isJson(const simdjson::padded_string& text)
+Checked isJson(simdjson::padded_string_view text)
 {
     return Checker().check(text);
 }
 
-void readRoot(const simdjson::padded_string& text, const std::function<void(Reader&)>& read)
+void readRoot(simdjson::padded_string_view text, const std::function<void(Reader&)>& read)
+{
+    ondemand::parser parser;
+    readRoot(parser, text, read);
+}
+
+void readRoot(ondemand::parser& parser, simdjson::padded_string_view text,
+              const std::function<void(Reader&)>& read)
 {
     const char* const outerEnd = std::exchange(textEnd, text.data() + text.size());
     const auto restore = qScopeGuard([&] { textEnd = outerEnd; });
-    ondemand::parser parser;
     ondemand::document document;
     ondemand::value root;
     if (parser.iterate(text).get(document) || document.get_value().get(root)) {

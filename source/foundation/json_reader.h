@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qorda::json {
 
@@ -27,12 +28,17 @@ public:
     /// What the records read so far have taken from the heap, as their readers count it with `spend`. Once it
     /// is over the budget, the reader reads nothing more.
     qint64 spent() const { return m_spent; }
-    bool isOverBudget() const { return m_spent > m_budget; }
+    bool isOverBudget() const { return m_spent > m_budget || m_givenUp; }
     void setBudget(qint64 bytes) { m_budget = bytes; }
     void spend(qint64 bytes) { m_spent += bytes; }
+    /// For a reader of records that has found them to take more than the budget on its own count.
+    void giveUp() { m_givenUp = true; }
 
     /// Empty for anything but a string.
     QString text();
+    /// A string as the document has it, which lasts as long as the document; none for a string with an escape
+    /// and for anything but a string.
+    std::optional<std::string_view> plainText();
     /// True and false are 1 and 0, and anything else that is no number is 0. A number beyond a double's range
     /// is the nearest that a double holds.
     double decimal();
@@ -82,6 +88,17 @@ private:
     std::optional<simdjson::ondemand::value> m_value;
     qint64 m_spent = 0;
     qint64 m_budget = std::numeric_limits<qint64>::max();
+    bool m_givenUp = false;
+};
+
+/// The longest array among the members of a root object, by where it lies in the text, so that a reader can
+/// take its elements in parts, with a parser for each part that is no larger than the part.
+struct LongestList {
+    std::string name; ///< Of its member, as written.
+    bool hasUniqueName = false;
+    std::uint32_t opening = 0;         ///< Where its "[" is.
+    std::uint32_t closing = 0;         ///< Where its "]" is.
+    std::vector<std::uint32_t> starts; ///< Where each element begins.
 };
 
 /// What `isJson` found.
@@ -90,13 +107,18 @@ struct Checked {
     const char* error = nullptr;
     /// How many elements its arrays have together.
     qint64 elements = 0;
+    /// None for a root that is no object, or whose members hold no array that has elements.
+    std::optional<LongestList> longestList;
 };
 
 /// Goes through the whole text, and through every value in it, to tell whether it is JSON.
-Checked isJson(const simdjson::padded_string& text);
+Checked isJson(simdjson::padded_string_view text);
 
 /// Calls `read` with a reader on the root of a text that `isJson` accepted. A root that is neither an object
 /// nor an array gives a reader with no value.
-void readRoot(const simdjson::padded_string& text, const std::function<void(Reader&)>& read);
+void readRoot(simdjson::padded_string_view text, const std::function<void(Reader&)>& read);
+/// The same with a parser that is kept for the next text.
+void readRoot(simdjson::ondemand::parser& parser, simdjson::padded_string_view text,
+              const std::function<void(Reader&)>& read);
 
 } // namespace qorda::json

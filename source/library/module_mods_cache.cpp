@@ -4,6 +4,7 @@
 #include "foundation/json.h"
 #include "foundation/module_debugger.h"
 #include "foundation/module_misc.h"
+#include "platform/system.h"
 
 #include <QDateTime>
 
@@ -178,6 +179,10 @@ bool saveList(const GameFolder& game)
     const bool written = files::replace(cacheFile(game), json::print(cached));
     if (!written)
         debugger::add("mods::saveList() - ERROR: cannot write {", cacheFile(game), "}");
+    // The tree of the whole list and its text would stay with the allocator otherwise, as a load of the
+    // repositories that ends meanwhile has given back what it freed already.
+    cached = {};
+    platform::releaseFreedMemory();
     return written;
 }
 

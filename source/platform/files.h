@@ -41,8 +41,9 @@ struct FolderEntry {
 std::optional<std::vector<FolderEntry>> listFolder(const Path& folder);
 
 /// The bytes of a regular file of at most `sizeLimit` bytes. A device, pipe or folder gives none, without
-/// blocking.
-std::optional<std::string> readFile(const Path& file, std::int64_t sizeLimit = INT64_MAX);
+/// blocking. The string has room for `spare` bytes more, so that a reader that looks ahead needs no copy.
+std::optional<std::string> readFile(const Path& file, std::int64_t sizeLimit = INT64_MAX,
+                                    std::size_t spare = 0);
 
 enum class FileMode {
     usual,     ///< The permissions of the file that is replaced, or the user's default.

@@ -54,6 +54,11 @@ MemoryStatus memoryStatus() noexcept;
 /// document took while it was read.
 void releaseFreedMemory();
 
+/// Has the allocator give each large block pages of its own, which go back to the system when it is freed.
+/// Otherwise a large document that has been read and freed raises the size from which it does so, and the
+/// next large list grows among the small blocks, which take its old places one by one.
+void keepLargeBlocksApart();
+
 /// Ends the process at once with this exit code: no destructor, exit handler or clean-up of a library runs,
 /// on any thread. May be called from a fault hook.
 [[noreturn]] void endProcess(int code) noexcept;

@@ -97,3 +97,7 @@ struct downloadRequest {
 };
 
 } // namespace qorda::repository
+
+// Their members are, so the lists of an index grow without moving each record on its own.
+Q_DECLARE_TYPEINFO(qorda::repository::file, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qorda::repository::mod, Q_RELOCATABLE_TYPE);

@@ -7,9 +7,22 @@
 #include "foundation/threads.h"
 
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+namespace qorda::repository {
+namespace {
+
+void readShared(json::Reader& reader, QString& field);
+void readSharedList(json::Reader& reader, QStringList& list);
+void readPageAddress(json::Reader& reader, QString& field);
+void readThumbnailAddress(json::Reader& reader, QString& field);
+void readFileAddress(json::Reader& reader, QString& field);
+
+} // namespace
+} // namespace qorda::repository
 
 namespace qorda::json {
 
@@ -51,26 +64,26 @@ template <>
 inline constexpr auto members<file> = std::tuple{
     Member{"fileid", &file::fileid},
     Member{"filename", &file::filename},
-    Member{"url", &file::url},
+    Member{"url", &file::url, readFileAddress},
     Member{"timechanged", &file::timechanged},
     Member{"foldername", &file::foldername},
 };
 
 template <>
 inline constexpr auto members<mod> = std::tuple{
-    Member{"source", &mod::source},
+    Member{"source", &mod::source, readShared},
     Member{"id", &mod::id},
     Member{"name", &mod::name},
-    Member{"author", &mod::author},
+    Member{"author", &mod::author, readShared},
     Member{"authorid", &mod::authorid},
-    Member{"version", &mod::version},
-    Member{"type", &mod::type},
-    Member{"url", &mod::url},
-    Member{"thumbnail", &mod::thumbnail},
+    Member{"version", &mod::version, readShared},
+    Member{"type", &mod::type, readShared},
+    Member{"url", &mod::url, readPageAddress},
+    Member{"thumbnail", &mod::thumbnail, readThumbnailAddress},
     Member{"timecreated", &mod::timecreated},
     Member{"timechanged", &mod::timechanged},
     Member{"files", &mod::files},
-    Member{"tags", &mod::tags},
+    Member{"tags", &mod::tags, readSharedList},
     Member{"tagsLocalized", &mod::tagsLocalized},
     Member{"installSource", &mod::installSource},
     Member{"installed", &mod::installed},
@@ -109,69 +122,62 @@ QString defaultPage(const mod& record)
     return {};
 }
 
-void completeAddresses(mod& record, const repo_mods& index)
+/// The addresses that an index puts in front of those of its mods.
+struct Bases {
+    QString mod;
+    QString file;
+    QString thumbnail;
+
+    explicit Bases(const repo_mods& index)
+        : mod(index.mod_base_url), file(index.file_base_url), thumbnail(index.thumbnail_base_url)
+    {
+    }
+
+    bool operator==(const Bases&) const = default;
+};
+
+void completeAddresses(mod& record, const Bases& bases)
 {
     if (record.url.isEmpty())
         record.url = defaultPage(record);
     else
-        putInFront(index.mod_base_url, record.url);
+        putInFront(bases.mod, record.url);
 
-    putInFront(index.thumbnail_base_url, record.thumbnail);
+    putInFront(bases.thumbnail, record.thumbnail);
     for (file& archive : record.files)
-        putInFront(index.file_base_url, archive.url);
+        putInFront(bases.file, archive.url);
 }
 
-/// The most that `completeAddresses` and the translation of tags add to the records: a longer copy of each
+/// The most that `completeAddresses` and the translation of tags add to a record: a longer copy of each
 /// address that gets a base, and for each tag a place in a list and in the texts looked up.
-qint64 bytesOfCompletion(const repo_mods& index)
+qint64 bytesOfCompletion(const mod& record, const Bases& bases)
 {
     constexpr qint64 listHeader = 16;
     constexpr qint64 lookedUp = 64;
     const auto longer = [](const QString& base) {
         return base.isEmpty() ? 0 : json::heapCost(2 * base.size());
     };
-    qint64 bytes = 0;
-    for (const mod& record : index.mods) {
-        bytes += longer(index.mod_base_url) + longer(index.thumbnail_base_url) +
-                 record.files.size() * longer(index.file_base_url);
-        if (!record.tags.isEmpty())
-            bytes += json::heapCost(listHeader + record.tags.size() * qint64{sizeof(QString)}) +
-                     record.tags.size() * lookedUp;
-    }
+    qint64 bytes = longer(bases.mod) + longer(bases.thumbnail) + record.files.size() * longer(bases.file);
+    if (!record.tags.isEmpty())
+        bytes += json::heapCost(listHeader + record.tags.size() * qint64{sizeof(QString)}) +
+                 record.tags.size() * lookedUp;
     return bytes;
 }
 
-/// Thousands of mods of an index have the same source, type, author, version or tags. Each record is given
-/// the first copy of such a text, and of a tag's translation, so that the index holds each only once. Lists
-/// of tags are not shared: few repeat, and looking them up took longer than reading them.
+/// Thousands of mods of an index have the same source, type, author, version or tags. Each is made once, from
+/// the document's bytes, and the records share that copy, and that of a tag's translation, so that the index
+/// holds each only once and makes no copy that it throws away. Lists of tags are not shared: few repeat, and
+/// looking them up took longer than reading them.
 class SharedTexts {
 public:
-    void share(QString& text)
+    const QString& text(std::string_view bytes)
     {
-        if (const auto first = m_texts.constFind(text); first != m_texts.constEnd())
-            text = *first;
-        else
-            m_texts.insert(text);
+        auto found = m_texts.find(bytes);
+        if (found == m_texts.end())
+            found = m_texts.emplace(bytes, QString::fromUtf8(bytes.data(), std::ssize(bytes))).first;
+        return found->second;
     }
 
-    void shareTexts(mod& record)
-    {
-        QString* const texts[] = {&record.source, &record.type, &record.author, &record.version};
-        for (std::size_t field = 0; field < std::size(texts); ++field) {
-            // Most records have the source and type of the one before, which is cheaper to compare than
-            // to look up.
-            QString& text = *texts[field];
-            if (text == m_previous[field]) {
-                text = m_previous[field];
-                continue;
-            }
-            share(text);
-            m_previous[field] = text;
-        }
-        shareAndTranslateTags(record);
-    }
-
-private:
     void shareAndTranslateTags(mod& record)
     {
         record.tagsLocalized.clear();
@@ -185,15 +191,101 @@ private:
         }
     }
 
-    QSet<QString> m_texts;
-    QString m_previous[4];        ///< Of each field that `shareTexts` shares, as the record before had it.
+private:
+    /// Looks bytes up without a copy of them.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
     locale::Texts m_translations; ///< By the tag, whose first copy is the key.
 };
 
-/// Set while the records of an index are read. Each record gives up its copies of shared texts as soon as it
-/// has been read, so that the next record's texts take their place instead of leaving holes among the texts
-/// that stay.
-thread_local SharedTexts* sharing = nullptr;
+/// Set while the records of an index are read. Where the index names its bases before its list of mods, as
+/// indexes do, each address is read with its base in front: a second pass over all records found them no
+/// longer in the cache, and the shorter addresses that it freed stayed behind as holes among the records.
+struct IndexReading {
+    SharedTexts shared;
+    bool completing = true;
+    repo_mods* index = nullptr;
+    /// Those of the list being read, as the index named them before it.
+    std::optional<Bases> bases;
+    /// What `bytesOfCompletion` counts for the records completed so far.
+    qint64 completionBytes = 0;
+    /// What records and their completion may take together.
+    qint64 budget = 0;
+};
+
+thread_local IndexReading* reading = nullptr;
+
+/// What reading the string would have taken, as `json::read` counts it.
+qint64 heapCostOfReading(std::string_view bytes)
+{
+    constexpr qint64 header = 16;
+    return json::heapCost(header + (std::ssize(bytes) + 1) * qint64{sizeof(QChar)});
+}
+
+void readShared(json::Reader& reader, QString& field)
+{
+    const auto bytes = reading ? reader.plainText() : std::nullopt;
+    if (!bytes) {
+        json::read(reader, field);
+        return;
+    }
+    field = reading->shared.text(*bytes);
+    reader.spend(heapCostOfReading(*bytes));
+}
+
+void readSharedList(json::Reader& reader, QStringList& list)
+{
+    json::readList<QString>(reader, list, readShared);
+}
+
+bool isAscii(std::string_view bytes)
+{
+    return std::ranges::all_of(bytes, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+void readAddress(json::Reader& reader, QString& field, QString Bases::*base)
+{
+    if (!reading || !reading->completing || !reading->bases) {
+        json::read(reader, field);
+        return;
+    }
+    const QString& front = *reading->bases.*base;
+    const auto bytes = reader.plainText();
+    if (!bytes || !isAscii(*bytes)) {
+        json::read(reader, field);
+        putInFront(front, field);
+        return;
+    }
+    reader.spend(heapCostOfReading(*bytes));
+    const QLatin1StringView address(bytes->data(), std::ssize(*bytes));
+    if (address.isEmpty() || front.isEmpty()) {
+        field = address;
+        return;
+    }
+    // Of the exact size: appending would leave room to grow in each of thousands of addresses.
+    field.clear();
+    field.reserve(front.size() + address.size());
+    field.append(front).append(address);
+}
+
+void readPageAddress(json::Reader& reader, QString& field)
+{
+    readAddress(reader, field, &Bases::mod);
+}
+
+void readThumbnailAddress(json::Reader& reader, QString& field)
+{
+    readAddress(reader, field, &Bases::thumbnail);
+}
+
+void readFileAddress(json::Reader& reader, QString& field)
+{
+    readAddress(reader, field, &Bases::file);
+}
 
 /// Newest first, equal times in document order. The records are moved in place, along the cycles of the
 /// new order, since a second list of them would take as much memory again.
@@ -230,12 +322,34 @@ void sortNewestFirst(QList<mod>& mods)
 
 } // namespace
 
+/// Found for the index while it is read.
+void read(json::Reader& reader, repo_mods& record)
+{
+    if (reading)
+        reading->index = &record;
+    json::read<repo_mods>(reader, record);
+}
+
 /// Found for each element while the list of an index's mods is read.
 void read(json::Reader& reader, mod& record)
 {
+    // The first record of a list; a later list of the same name takes the place of the one before.
+    if (reading && reading->completing && reading->index && &record == reading->index->mods.constData()) {
+        reading->bases.emplace(*reading->index);
+        reading->completionBytes = 0;
+    }
     json::read<mod>(reader, record);
-    if (sharing)
-        sharing->shareTexts(record);
+    if (!reading)
+        return;
+    reading->shared.shareAndTranslateTags(record);
+    if (!reading->completing || !reading->bases)
+        return;
+
+    if (record.url.isEmpty())
+        record.url = defaultPage(record);
+    reading->completionBytes += bytesOfCompletion(record, *reading->bases);
+    if (reader.spent() + reading->completionBytes > reading->budget)
+        reader.giveUp();
 }
 
 downloadRequest downloadRequest::fromLink(const QString& link)
@@ -259,36 +373,158 @@ main_json readMainIndex(const json::Document& document)
     return json::to<main_json>(document);
 }
 
+namespace {
+
+/// Below this many mods, an index is read in one piece.
+constexpr qsizetype partedList = 4096;
+constexpr int readingThreads = 4;
+constexpr qsizetype recordsInAPart = 2048;
+
+/// What the records of an index take, in either way of reading them.
+struct Spent {
+    qint64 records = 0;
+    qint64 completion = 0;
+    /// Whether the records still lack their bases.
+    bool isIncomplete = false;
+};
+
+/// Each record on its own: half of them on another thread.
+void completeAll(repo_mods& index)
+{
+    mod* const records = index.mods.data();
+    const qsizetype half = index.mods.size() / 2;
+    const Bases bases(index);
+    const auto complete = [&](qsizetype from, qsizetype to) {
+        for (qsizetype position = from; position < to; ++position)
+            completeAddresses(records[position], bases);
+    };
+    threads::runBeside([&] { complete(0, half); }, [&] { complete(half, index.mods.size()); });
+}
+
+/// The index in one piece, with each record completed as it is read where the index has named its bases
+/// before its list.
+std::optional<repo_mods> readWhole(const json::Document& document, qint64 memoryLeft, Spent& spent)
+{
+    const qint64 textBytes = std::ssize(document.text);
+    const qint64 whileReading = json::heapWhileReading(textBytes);
+    bool completed = true;
+    const auto readAll = [&] {
+        IndexReading context{.completing = completed, .budget = memoryLeft - textBytes};
+        reading = &context;
+        const auto stopReading = qScopeGuard([] { reading = nullptr; });
+        auto index = json::to<repo_mods>(document, memoryLeft - whileReading, spent.records);
+        spent.completion = context.completionBytes;
+        // A base named after the list, or named again, would be missing from its records.
+        if (index && completed && context.bases && *context.bases != Bases(*index)) {
+            index.reset();
+            completed = false;
+        }
+        return index;
+    };
+
+    auto index = readAll();
+    if (!index && !completed)
+        index = readAll();
+    if (!index || completed)
+        return index;
+
+    const Bases bases(*index);
+    spent.completion = 0;
+    spent.isIncomplete = true;
+    for (const mod& record : std::as_const(index->mods))
+        spent.completion += bytesOfCompletion(record, bases);
+    return index;
+}
+
+bool hasLongListOfMods(const json::Document& document)
+{
+    const auto& list = document.longestList;
+    return list && list->name == "mods" && list->hasUniqueName && std::ssize(list->starts) >= partedList;
+}
+
+/// The index without its mods first, so that their bases are known, and then its mods in parts, on several
+/// threads. A parser for the whole text would take four times its size for as long as the records are made,
+/// and the records took longer to read than anything else.
+std::optional<repo_mods> readInParts(const json::Document& document, qint64 memoryLeft, Spent& spent)
+{
+    const qint64 textBytes = std::ssize(document.text);
+    const qint64 recordBudget = memoryLeft - json::heapWhileReading(textBytes);
+    const qint64 allBudget = memoryLeft - textBytes;
+    auto index = [&] {
+        IndexReading context{.completing = false};
+        reading = &context;
+        const auto stopReading = qScopeGuard([] { reading = nullptr; });
+        return json::to<repo_mods>(json::withoutLongestList(document), recordBudget, spent.records);
+    }();
+    const qsizetype count = std::ssize(document.longestList->starts);
+    constexpr qint64 listHeader = 16;
+    spent.records += json::heapCost(listHeader + count * qint64{sizeof(mod)});
+    if (!index || spent.records > recordBudget)
+        return std::nullopt;
+    index->mods.resize(count);
+
+    // Each thread may take its share of what is left when it begins a part, so that together they stay
+    // within the budget.
+    const Bases bases(*index);
+    mod* const records = index->mods.data();
+    std::atomic<qint64> recordBytes = spent.records;
+    std::atomic<qint64> completionBytes = 0;
+    std::atomic<bool> isTooLarge = false;
+    const auto readRecords = [&](qsizetype from, qsizetype to) {
+        IndexReading context{.bases = bases};
+        reading = &context;
+        const auto stopReading = qScopeGuard([] { reading = nullptr; });
+        json::ListReader parts(document);
+        for (qsizetype part = from; part < to && !isTooLarge; part += recordsInAPart) {
+            const qint64 taken = recordBytes;
+            context.budget = (allBudget - taken - completionBytes) / readingThreads;
+            context.completionBytes = 0;
+            qint64 partBytes = 0;
+            const bool fits = parts.read(
+                part, std::min(part + recordsInAPart, to), (recordBudget - taken) / readingThreads, partBytes,
+                [&](json::Reader& reader, qsizetype position) { read(reader, records[position]); });
+            recordBytes += partBytes;
+            completionBytes += context.completionBytes;
+            if (!fits)
+                isTooLarge = true;
+        }
+    };
+    const auto share = [&](int thread) {
+        const qsizetype each = (count + readingThreads - 1) / readingThreads;
+        readRecords(std::min(count, thread * each), std::min(count, (thread + 1) * each));
+    };
+    const auto shareFrom = [&](const auto& self, int thread) -> void {
+        if (thread == readingThreads - 1)
+            share(thread);
+        else
+            threads::runBeside([&] { share(thread); }, [&] { self(self, thread + 1); });
+    };
+    shareFrom(shareFrom, 0);
+    if (isTooLarge)
+        return std::nullopt;
+    spent = {recordBytes, completionBytes};
+    return index;
+}
+
+} // namespace
+
 std::optional<repo_mods> readModIndex(const json::Document& document, qint64& memoryLeft)
 {
-    const qint64 whileReading = json::heapWhileReading(std::ssize(document.text));
-    qint64 recordBytes = 0;
-    auto index = [&] {
-        SharedTexts shared;
-        sharing = &shared;
-        const auto stopSharing = qScopeGuard([] { sharing = nullptr; });
-        return json::to<repo_mods>(document, memoryLeft - whileReading, recordBytes);
-    }();
+    Spent spent;
+    auto index = hasLongListOfMods(document) ? readInParts(document, memoryLeft, spent)
+                                             : readWhole(document, memoryLeft, spent);
     if (!index)
         return std::nullopt;
     // The sort borrows a time and a place for each record while the text is still there.
-    const qint64 allBytes = recordBytes + bytesOfCompletion(*index);
+    const qint64 allBytes = spent.records + spent.completion;
     const qint64 sortBytes =
         json::heapCost(index->mods.size() * qint64{sizeof(std::pair<qint64, qsizetype>)});
     if (allBytes + sortBytes + std::ssize(document.text) > memoryLeft)
         return std::nullopt;
     memoryLeft -= allBytes;
-
     sortNewestFirst(index->mods);
-
-    // Each record on its own: half of them on another thread.
-    mod* const records = index->mods.data();
-    const qsizetype half = index->mods.size() / 2;
-    const auto complete = [&](qsizetype from, qsizetype to) {
-        for (qsizetype position = from; position < to; ++position)
-            completeAddresses(records[position], *index);
-    };
-    threads::runBeside([&] { complete(0, half); }, [&] { complete(half, index->mods.size()); });
+    if (spent.isIncomplete)
+        completeAll(*index);
     return index;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/threads.h"
 
 #include <algorithm>
+#include <span>
 
 namespace qorda::repository {
 namespace {
@@ -45,18 +46,9 @@ QString lowerCase(const QString& text)
     return text.isLower() ? text : text.toLower();
 }
 
-} // namespace
-
-LoadedIndex::LoadedIndex(QString address, repo_mods content)
-    : m_address(std::move(address)), m_content(std::move(content))
+/// The search texts of some records in one piece, and where each of them ends in it.
+void foldInto(std::span<const mod> records, std::string& texts, std::vector<std::size_t>& ends)
 {
-    // Both only read the records, and each fills members of its own.
-    threads::runBeside([this] { foldSearchTexts(); }, [this] { fillTables(); });
-}
-
-void LoadedIndex::foldSearchTexts()
-{
-    const QList<mod>& records = m_content.mods;
     // Nearly every character folds into one byte; growing by doubling would copy the texts again and again.
     qsizetype characters = 0;
     for (const mod& record : records) {
@@ -66,31 +58,64 @@ void LoadedIndex::foldSearchTexts()
                 characters += tag.size() + 1;
         }
     }
-    m_searchTexts.reserve(characters);
-    m_searchTextEnds.reserve(records.size());
+    texts.reserve(texts.size() + characters);
+    ends.reserve(ends.size() + records.size());
     for (const mod& record : records) {
         for (const QString& text : {record.author, record.name}) {
-            text::appendFolded(m_searchTexts, text);
-            m_searchTexts += ' ';
+            text::appendFolded(texts, text);
+            texts += ' ';
         }
         for (const QStringList& tags : {record.tags, record.tagsLocalized}) {
             for (const QString& tag : tags) {
-                text::appendFolded(m_searchTexts, tag);
-                m_searchTexts += ' ';
+                text::appendFolded(texts, tag);
+                texts += ' ';
             }
         }
-        m_searchTextEnds.push_back(m_searchTexts.size());
+        ends.push_back(texts.size());
     }
-    m_searchTexts.shrink_to_fit();
 }
 
-void LoadedIndex::fillTables()
+} // namespace
+
+LoadedIndex::LoadedIndex(QString address, repo_mods content)
+    : m_address(std::move(address)), m_content(std::move(content))
+{
+    // Each only reads the records and fills members of its own, and each took about as long as the others.
+    threads::runBeside(
+        [this] { foldSearchTexts(); },
+        [this] { threads::runBeside([this] { fillIdTables(); }, [this] { fillFolderTable(); }); });
+}
+
+void LoadedIndex::foldSearchTexts()
+{
+    const std::span<const mod> records(m_content.mods.constData(), m_content.mods.size());
+    const std::size_t half = records.size() / 2;
+    std::string laterTexts;
+    std::vector<std::size_t> laterEnds;
+    threads::runBeside([&] { foldInto(records.subspan(half), laterTexts, laterEnds); },
+                       [&] { foldInto(records.first(half), m_searchTexts, m_searchTextEnds); });
+
+    const std::size_t offset = m_searchTexts.size();
+    m_searchTexts.reserve(offset + laterTexts.size());
+    m_searchTexts += laterTexts;
+    m_searchTextEnds.reserve(records.size());
+    for (const std::size_t end : laterEnds)
+        m_searchTextEnds.push_back(offset + end);
+}
+
+void LoadedIndex::fillIdTables()
 {
     m_byId.reserve(mods().size());
-    m_byFolderName.reserve(mods().size());
     for (mod& record : mods()) {
         if (insertFirst(m_byId, record.id, record) != &record && record.source == info().source)
             insertFirst(m_shadowedOwnById, record.id, record);
+    }
+}
+
+void LoadedIndex::fillFolderTable()
+{
+    m_byFolderName.reserve(mods().size());
+    for (mod& record : mods()) {
         for (const file& archive : std::as_const(record.files)) {
             if (!archive.foldername.isEmpty())
                 insertFirst(m_byFolderName, lowerCase(archive.foldername), record);

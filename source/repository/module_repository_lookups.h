@@ -50,7 +50,8 @@ public:
 
 private:
     void foldSearchTexts();
-    void fillTables();
+    void fillIdTables();
+    void fillFolderTable();
 
     QString m_address;
     repo_mods m_content;

@@ -107,7 +107,7 @@ Verdict readAsTheProgramDoes(const QString& file)
         verdict.comparedWithQt = expected.isArray() && read;
         if (verdict.comparedWithQt) {
             QJsonValue value;
-            json::readRoot(read->text, [&](json::Reader& reader) {
+            json::readRoot(read->padded(), [&](json::Reader& reader) {
                 reader.forEachElement([&] { value = asRead(reader); });
             });
             verdict.agrees = value == withFlagsAsNumbers(expected.array().first());

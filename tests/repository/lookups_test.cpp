@@ -65,6 +65,66 @@ TEST_F(Repository, LoadsAnIndexWithNumbersBeyondADoublesRangeAsTheNearestThatIts
     EXPECT_EQ(nameOf(repository::getMod("doduze", 2)), "far");
 }
 
+/// All that a record of an index holds, as one text.
+QString described(const repository::mod& record)
+{
+    QStringList fields{record.source,
+                       QString::number(record.id),
+                       record.name,
+                       record.author,
+                       record.version,
+                       record.type,
+                       record.url,
+                       record.thumbnail,
+                       QString::number(record.timechanged),
+                       record.tags.join(u','),
+                       record.tagsLocalized.join(u',')};
+    for (const repository::file& archive : record.files)
+        fields << QString::number(archive.fileid) << archive.url << archive.foldername;
+    return fields.join(u'|');
+}
+
+TEST_F(Repository, ReadsTheModsOfALargeIndexInPartsAsInOnePiece)
+{
+    constexpr int count = 5'000;
+    QStringList entries;
+    for (int id = 0; id < count; ++id) {
+        entries.append(
+            QString(R"({"source": "%1", "id": %2, "name": "Mod %2", "author": "Ada %3", "version":)"
+                    R"( "1.%4", "type": "mod", "url": "%5", "thumbnail": "t\u00e4/%2.png",)"
+                    R"( "tags": ["steam", "tag%3"], "timechanged": %4,)"
+                    R"( "files": [{"fileid": 1, "url": "ä/%2.zip", "foldername": "f_%2"}, {"url": "b"}]})")
+                .arg(id % 3 == 0 ? "workshop" : "doduze")
+                .arg(id)
+                .arg(id % 7)
+                .arg(id % 13)
+                .arg(id % 2 == 0 ? QString("page/%1").arg(id) : QString()));
+    }
+    const QString bases = R"("mod_base_url": "m/", "file_base_url": "f/", "thumbnail_base_url": "t/")";
+    const QString list = R"("mods": [)" + entries.join(u',') + ']';
+    // Named before the list, as indexes do, and after it.
+    for (const QString& index : {'{' + bases + ", " + list + '}', '{' + list + ", " + bases + '}'}) {
+        const json::Document inParts = json::parse(index.toUtf8()).root.value();
+        ASSERT_TRUE(inParts.longestList);
+        json::Document inOnePiece = json::parse(index.toUtf8()).root.value();
+        inOnePiece.longestList.reset();
+
+        qint64 memory = INT64_MAX;
+        const auto read = repository::readModIndex(inParts, memory);
+        memory = INT64_MAX;
+        const auto expected = repository::readModIndex(inOnePiece, memory);
+        ASSERT_TRUE(read && expected);
+        ASSERT_EQ(read->mods.size(), count);
+        for (qsizetype position = 0; position < count; ++position)
+            ASSERT_EQ(described(read->mods[position]), described(expected->mods[position])) << position;
+
+        const auto second = std::ranges::find(read->mods, 2, &repository::mod::id);
+        ASSERT_NE(second, read->mods.end());
+        EXPECT_EQ(described(*second), "doduze|2|Mod 2|Ada 2|1.2|mod|m/page/2|t/tä/2.png|2|steam,tag2|"
+                                      "Steamer,tag2|1|f/ä/2.zip|f_2|0|f/b|");
+    }
+}
+
 TEST_F(Repository, FindsTheFirstMatchInTheOrderOfLoading)
 {
     publishIndex("z", R"({"repo_info": {"source": "doduze"}, "mods": [

@@ -46,10 +46,13 @@ Descriptor openForReading(const Path& path)
     return Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
-std::optional<std::string> readToEnd(const Descriptor& file, std::size_t expectedSize, std::size_t sizeLimit)
+std::optional<std::string> readToEnd(const Descriptor& file, std::size_t expectedSize, std::size_t sizeLimit,
+                                     std::size_t spare)
 {
     // With room for one byte more than expected, the first read also shows that the end was reached.
-    std::string bytes(expectedSize + 1, '\0');
+    std::string bytes;
+    bytes.reserve(expectedSize + 1 + spare);
+    bytes.resize(expectedSize + 1);
     std::size_t size = 0;
     ssize_t count = 0;
     do {
@@ -60,6 +63,8 @@ std::optional<std::string> readToEnd(const Descriptor& file, std::size_t expecte
             return std::nullopt;
     } while (count > 0 && size != expectedSize);
     bytes.resize(size);
+    if (bytes.capacity() < size + spare)
+        bytes.reserve(size + spare);
     return bytes;
 }
 
@@ -200,14 +205,14 @@ std::optional<std::vector<FolderEntry>> listFolder(const Path& folder)
     return entries;
 }
 
-std::optional<std::string> readFile(const Path& file, std::int64_t sizeLimit)
+std::optional<std::string> readFile(const Path& file, std::int64_t sizeLimit, std::size_t spare)
 {
     const Descriptor opened = openForReading(file);
     struct stat facts {};
     if (!opened || ::fstat(opened.get(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size > sizeLimit)
         return std::nullopt;
     try {
-        return readToEnd(opened, facts.st_size, sizeLimit);
+        return readToEnd(opened, facts.st_size, sizeLimit, spare);
     } catch (const std::exception&) {
         // The file is larger than the memory.
         return std::nullopt;

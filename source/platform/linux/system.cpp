@@ -136,6 +136,12 @@ void releaseFreedMemory()
     ::malloc_trim(0);
 }
 
+void keepLargeBlocksApart()
+{
+    constexpr int largeBlock = 1024 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, largeBlock);
+}
+
 MemoryStatus memoryStatus() noexcept
 {
     std::array<char, 4096> buffer{};

@@ -22,9 +22,11 @@ DWORD transferSize(std::size_t remaining)
     return static_cast<DWORD>(std::min(remaining, largestTransfer));
 }
 
-std::optional<std::string> readUpTo(const Handle& file, std::size_t expectedSize)
+std::optional<std::string> readUpTo(const Handle& file, std::size_t expectedSize, std::size_t spare)
 {
-    std::string bytes(expectedSize, '\0');
+    std::string bytes;
+    bytes.reserve(expectedSize + spare);
+    bytes.resize(expectedSize);
     std::size_t size = 0;
     for (DWORD count = 1; count > 0 && size < expectedSize; size += count) {
         if (!::ReadFile(file.get(), &bytes[size], transferSize(expectedSize - size), &count, nullptr))
@@ -123,7 +125,7 @@ bool copyToFreeName(const std::wstring& from, const std::wstring& to)
 
 } // namespace
 
-std::optional<std::string> readFile(const Path& file, std::int64_t sizeLimit)
+std::optional<std::string> readFile(const Path& file, std::int64_t sizeLimit, std::size_t spare)
 {
     const Handle opened = openExisting(extendedPath(file), GENERIC_READ);
     FILE_STANDARD_INFO facts{};
@@ -132,7 +134,7 @@ std::optional<std::string> readFile(const Path& file, std::int64_t sizeLimit)
         facts.Directory || facts.EndOfFile.QuadPart > sizeLimit)
         return std::nullopt;
     try {
-        return readUpTo(opened, facts.EndOfFile.QuadPart);
+        return readUpTo(opened, facts.EndOfFile.QuadPart, spare);
     } catch (const std::exception&) {
         // The file is larger than the memory.
         return std::nullopt;

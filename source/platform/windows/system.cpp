@@ -172,6 +172,11 @@ void releaseFreedMemory()
     ::_heapmin();
 }
 
+void keepLargeBlocksApart()
+{
+    // The system's heap gives large blocks pages of their own by itself.
+}
+
 void endProcess(int code) noexcept
 {
     // Even `_Exit` lets the loaded libraries clean up: they take their locks, and the C++ library destroys
