@@ -25,6 +25,8 @@ TEST(Paths, HaveOneKindOfSeparatorAndEndInOne)
         {R"(C:\Games/\Velmora/)", "/", "C:/Games/Velmora/"},
         {R"(\\server\share\\game)", "\\", R"(\\server\share\game\)"},
         {"//home/ann/../x", "", "/home/ann/../x/"},
+        {"mods/a_1/", "/", "mods/a_1/"},
+        {R"(/a\b)", "::", "::a::b::"},
     };
     for (const auto& [path, delimiter, expected] : cases)
         EXPECT_EQ(misc::path(path, delimiter), expected);
