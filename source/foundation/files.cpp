@@ -82,8 +82,18 @@ bool hasContent(const QString& path)
 
 qint64 localModificationTime(const QString& path)
 {
-    const auto status = platform::status(toPath(path));
-    return status ? platform::localWallClock(status->modified) : 0;
+    const auto facts = status(path);
+    return facts ? localTime(facts->modified) : 0;
+}
+
+std::optional<platform::FileStatus> status(const QString& path)
+{
+    return platform::status(toPath(path));
+}
+
+qint64 localTime(std::int64_t modified)
+{
+    return platform::localWallClock(modified);
 }
 
 std::optional<QStringList> list(const QString& folder, platform::EntryKind kind)

@@ -36,6 +36,10 @@ std::optional<qint64> size(const QString& path);
 bool hasContent(const QString& path);
 /// The time of the last change as the local clock showed it, in seconds since 1970; 0 for a missing file.
 qint64 localModificationTime(const QString& path);
+/// All of the above from one look; none for a missing entry.
+std::optional<platform::FileStatus> status(const QString& path);
+/// A time of `platform::FileStatus` as `localModificationTime` gives it.
+qint64 localTime(std::int64_t modified);
 
 /// The names of a folder's entries of one kind, in name order; none when it cannot be listed.
 std::optional<QStringList> list(const QString& folder, platform::EntryKind kind);

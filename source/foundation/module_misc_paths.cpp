@@ -55,16 +55,43 @@ bool isWritable(const QString& folder)
     return true;
 }
 
+// What `path` does for a separator of one character, in one pass: the loads of a library normalise several
+// paths for each mod.
+QString withSeparator(const QString& path, QChar separator)
+{
+    // At most a leading separator for a network path and a trailing one are added.
+    QString normalised(path.size() + 2, Qt::Uninitialized);
+    QChar* end = normalised.data();
+    if (separator == u'\\' && isNetworkPath(path))
+        *end++ = separator;
+    // The empty component before a leading separator is the root, and stays.
+    if (path.isEmpty() || isSeparator(path.front()))
+        *end++ = separator;
+    bool inComponent = false;
+    for (const QChar character : path) {
+        if (!isSeparator(character))
+            *end++ = character;
+        else if (inComponent)
+            *end++ = separator;
+        inComponent = !isSeparator(character);
+    }
+    if (inComponent)
+        *end++ = separator;
+    normalised.truncate(end - normalised.constData());
+    return normalised;
+}
+
 } // namespace
 
 QString path(const QString& path, const QString& delimiter)
 {
-    const QString separator = orSystemSeparator(delimiter);
+    if (delimiter.size() <= 1)
+        return withSeparator(path, delimiter.isEmpty() ? QChar(platform::pathSeparator) : delimiter.front());
+
+    // A longer delimiter is taken as it is given.
+    const QString& separator = delimiter;
     QString normalised;
     normalised.reserve(path.size() + 1);
-    if (separator == u"\\" && isNetworkPath(path))
-        normalised += separator;
-
     qsizetype start = 0;
     for (qsizetype end = 0; end <= path.size(); ++end) {
         if (end < path.size() && !isSeparator(path[end]))

@@ -17,8 +17,28 @@
 namespace qorda::mods {
 namespace {
 
-/// The type of each mod that has a folder, by its key.
-using FoundMods = QMap<QString, QString>;
+/// What one look at a mod's "mod.lua" tells.
+struct ScriptFacts {
+    bool hasContent = false;
+    qint64 modified = 0; ///< As `files::localModificationTime` gives it.
+
+    explicit ScriptFacts(const QString& file)
+    {
+        if (const auto facts = files::status(file)) {
+            hasContent = facts->kind == platform::EntryKind::file && facts->size > 0;
+            modified = files::localTime(facts->modified);
+        }
+    }
+};
+
+/// A mod that has a folder, with what the scan saw of its "mod.lua" where it looked.
+struct FoundMod {
+    QString type;
+    std::optional<ScriptFacts> script;
+};
+
+/// By their keys.
+using FoundMods = QMap<QString, FoundMod>;
 
 void clearAwayInterruptedInstalls(const GameFolder& game)
 {
@@ -33,21 +53,37 @@ QStringList scanFolder(const char* title, const QString& folder)
     return files::foldersIn(folder);
 }
 
+/// As `checkMod`, with what it saw of the folder's "mod.lua"; none for a folder that holds no mod.
+std::optional<ScriptFacts> checkedScript(const QString& folder)
+{
+    const QString path = misc::path(folder);
+    const ScriptFacts script(path + "mod.lua");
+    if (script.hasContent || files::isFolder(path + "res"))
+        return script;
+    if (!files::isFolder(path))
+        debugger::add("mods::checkMod() - ERROR: {", path, "} does not exist");
+    return std::nullopt;
+}
+
 FoundMods scan(const GameFolder& game)
 {
     const QString mod = "mod";
     FoundMods found;
     for (const QString folder = game.mods(); const QString& name : scanFolder("mods", folder)) {
-        if (isValidID(name) && checkMod(folder + name))
-            found.insert(name, mod);
+        if (!isValidID(name))
+            continue;
+        if (const auto script = checkedScript(folder + name))
+            found.insert(name, {mod, script});
     }
     for (const QString folder = game.workshop(); const QString& name : scanFolder("workshop", folder)) {
-        if (isWorkshopID(name) && checkMod(folder + name))
-            found.insert(workshopKey(name), mod);
+        if (!isWorkshopID(name))
+            continue;
+        if (const auto script = checkedScript(folder + name))
+            found.insert(workshopKey(name), {mod, script});
     }
     for (const QString& name : scanFolder("staging area", game.stagingArea())) {
         if (isValidID(name))
-            found.insert(stagingKey(name), mod);
+            found.insert(stagingKey(name), {mod});
     }
     for (const QString& name : scanFolder("dlcs", game.dlcs())) {
         if (!isValidID(name))
@@ -55,7 +91,7 @@ FoundMods scan(const GameFolder& game)
         if (found.contains(name))
             debugger::add("mods::loadList() - WARNING: skipping DLC {", name, "},  already found as mod!");
         else
-            found.insert(name, "dlc");
+            found.insert(name, {"dlc"});
     }
     return found;
 }
@@ -85,43 +121,23 @@ mod& recordFor(Model& model, const QString& key, const QString& type)
     return *cached;
 }
 
-/// False when the player chose another game folder before it was done.
-bool refreshFoundMods(const GameFolder& game, Model& model, const FoundMods& found)
-{
-    debugger::add("mods::doLoad() - check for added mods");
-    debugger::add("mods::doLoad() - found ", found.size(), " mods in folders");
-
-    qsizetype done = 0;
-    for (const auto& [key, type] : found.asKeyValueRange()) {
-        if (!game.isInUse())
-            return false;
-        windowMain::progressMod(static_cast<int>(++done * 100 / found.size()));
-        mod& record = recordFor(model, key, type);
-        loadInfo(game, record);
-        if (record.name.isEmpty())
-            debugger::add("mods::doLoad() - ERROR: no name for mod {", key, "}");
-    }
-    return true;
-}
-
-bool mayBeStale(const mod& record, const QString& folder)
+bool mayBeStale(const mod& record, const ScriptFacts& script)
 {
     return record.name.isEmpty() || record.aux.sv != main::buildNumber ||
-           record.aux.luaLanguage != locale::getCurrentLocale() ||
-           record.aux.luaDate < files::localModificationTime(folder + "mod.lua");
+           record.aux.luaLanguage != locale::getCurrentLocale() || record.aux.luaDate < script.modified;
 }
 
-void readDescription(const GameFolder& game, mod& record, const QString& folder)
+void readDescription(const GameFolder& game, mod& record, const QString& folder, const ScriptFacts& script)
 {
-    if (!files::hasContent(folder + "mod.lua")) {
+    if (!script.hasContent) {
         debugger::add("mods::loadInfo() - ERROR: no mod.lua for mod {", record.vlm_id, "} found!");
     } else {
-        const bool read = lua::parseModLua(folder, record, {}, game.root());
+        const bool read = lua::parseModLua(folder, game.root(), script.modified, record);
         record.aux.luaParseError = !read;
         record.aux.sv = main::buildNumber;
         // A script that fails may have spent the whole budget; it is run again only once it has changed.
         if (!read) {
-            record.aux.luaDate = files::localModificationTime(folder + "mod.lua");
+            record.aux.luaDate = script.modified;
             record.aux.luaLanguage = locale::getCurrentLocale();
         }
     }
@@ -143,6 +159,40 @@ std::optional<qint64> workshopItemOf(const QString& key, const QString& folder)
     const QString content =
         QStringDecoder(QStringConverter::encodingForData(*bytes).value_or(QStringConverter::Utf8))(*bytes);
     return text::wholeNumber(text::field(content, u'\n', 0));
+}
+
+// The scan has just looked at the "mod.lua" of most folders, which need not be looked at again.
+void loadInfo(const GameFolder& game, mod& record, const std::optional<ScriptFacts>& seen)
+{
+    const QString folder = game.modFolder(record.vlm_id, record.aux.type);
+    const ScriptFacts script = seen ? *seen : ScriptFacts(folder + "mod.lua");
+    if (mayBeStale(record, script))
+        readDescription(game, record, folder, script);
+
+    record.aux.isVanilla = isVanillaMod(record.vlm_id);
+    record.aux.workshopID = workshopItemOf(record.vlm_id, folder).value_or(record.aux.workshopID);
+}
+
+/// False when the player chose another game folder before it was done.
+bool refreshFoundMods(const GameFolder& game, Model& model, const FoundMods& found)
+{
+    debugger::add("mods::doLoad() - check for added mods");
+    debugger::add("mods::doLoad() - found ", found.size(), " mods in folders");
+
+    qsizetype done = 0;
+    int shown = 0;
+    for (const auto& [key, entry] : found.asKeyValueRange()) {
+        if (!game.isInUse())
+            return false;
+        // The bar has a hundred steps, and the window need not hear of the thousands of mods between them.
+        if (const int percent = static_cast<int>(++done * 100 / found.size()); percent != shown)
+            windowMain::progressMod(shown = percent);
+        mod& record = recordFor(model, key, entry.type);
+        loadInfo(game, record, entry.script);
+        if (record.name.isEmpty())
+            debugger::add("mods::doLoad() - ERROR: no name for mod {", key, "}");
+    }
+    return true;
 }
 
 } // namespace
@@ -179,22 +229,12 @@ void doLoad(const Job& job)
 
 void loadInfo(const GameFolder& game, mod& record)
 {
-    const QString folder = game.modFolder(record.vlm_id, record.aux.type);
-    if (mayBeStale(record, folder))
-        readDescription(game, record, folder);
-
-    record.aux.isVanilla = isVanillaMod(record.vlm_id);
-    record.aux.workshopID = workshopItemOf(record.vlm_id, folder).value_or(record.aux.workshopID);
+    loadInfo(game, record, std::nullopt);
 }
 
 bool checkMod(const QString& folder)
 {
-    const QString path = misc::path(folder);
-    if (files::hasContent(path + "mod.lua") || files::isFolder(path + "res"))
-        return true;
-    if (!files::isFolder(path))
-        debugger::add("mods::checkMod() - ERROR: {", path, "} does not exist");
-    return false;
+    return checkedScript(folder).has_value();
 }
 
 } // namespace qorda::mods

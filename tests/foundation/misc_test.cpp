@@ -26,6 +26,8 @@ TEST(Paths, HaveOneKindOfSeparatorAndEndInOne)
         {R"(a//b/\c)", "\\", R"(a\b\c\)"},
         {R"(C:\Games/\Velmora/)", "/", "C:/Games/Velmora/"},
         {R"(\\server\share\\game)", "\\", R"(\\server\share\game\)"},
+        {"mods/a_1/", "/", "mods/a_1/"},
+        {R"(/a\b)", "::", "::a::b::"},
     };
     for (const auto& [path, delimiter, expected] : cases) {
         EXPECT_EQ(misc::path(path, delimiter), expected);

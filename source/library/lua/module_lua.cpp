@@ -4,6 +4,7 @@
 #include "foundation/module_debugger.h"
 #include "foundation/module_locale.h"
 #include "foundation/module_misc.h"
+#include "library/lua/confinement.h"
 #include "library/lua/module_luaParser_readers.h"
 #include "library/lua/module_luaParser_state.h"
 #include "library/lua/module_luaParser_values.h"
@@ -16,10 +17,11 @@ using luaParser::forEachEntry;
 constexpr std::size_t stringsBytes = 64 * mebibyte;
 
 // Runs a file, calls its function `data` and hands the stack index of the resulting table to `read`.
-bool readData(lua_State* state, const char* procedure, const QString& file, std::size_t resultBytes,
+bool readData(lua_State* state, const char* procedure, const QString& file,
+              const std::optional<std::string>& content, std::size_t resultBytes,
               const std::function<void(int table)>& read)
 {
-    if (!luaParser::runFile(state, procedure, file, resultBytes))
+    if (!luaParser::runFile(state, procedure, file, content, resultBytes))
         return false;
     return luaParser::readResult(state, procedure, [&](const char*& step) {
         step = "lua_getglobal";
@@ -39,20 +41,26 @@ QByteArray toByteArray(std::string_view bytes)
     return {bytes.data(), std::ssize(bytes)};
 }
 
-void stringsLua_readLanguage(lua_State* state, int table, QHash<QByteArray, QByteArray>& texts)
+// Without `texts`, the language is only walked through, which costs the budget as much.
+void stringsLua_readLanguage(lua_State* state, int table, QHash<QByteArray, QByteArray>* texts)
 {
     forEachEntry(state, table, [&](std::string_view key, int value) {
-        if (const std::string_view text = textBytes(state, value); !key.empty() && !text.empty())
-            texts.insert(toByteArray(key), toByteArray(text));
+        if (const std::string_view text = textBytes(state, value); texts && !key.empty() && !text.empty())
+            texts->insert(toByteArray(key), toByteArray(text));
     });
 }
 
+// Of a file's languages, `_` can only ever use the state's own and its fallback.
 void stringsLua_iterateLanguages(lua_State* state, int table)
 {
+    const QByteArray& wanted = luaParser::State::entryOf(state).language;
     decltype(luaParser::stateEntry::languages) languages;
     forEachEntry(state, table, [&](std::string_view language, int texts) {
-        if (!language.empty())
-            stringsLua_readLanguage(state, texts, languages[toByteArray(language)]);
+        if (language.empty())
+            return;
+        const bool isUsed = language == luaParser::fallbackLanguage ||
+                            language == std::string_view(wanted.constData(), wanted.size());
+        stringsLua_readLanguage(state, texts, isUsed ? &languages[toByteArray(language)] : nullptr);
     });
     luaParser::State::entryOf(state).languages = std::move(languages);
 }
@@ -145,16 +153,39 @@ bool openModLua(luaParser::State& state, const QString& file, mods::mod& record)
 {
     constexpr const char* procedure = "lua::openModLua";
     const auto read = [&](int table) { modLua_iterateData(state.get(), table, record); };
-    return readData(state.get(), procedure, file, recordBytes, read) && state.close(procedure);
+    return readData(state.get(), procedure, file, luaParser::removeBOM(file), recordBytes, read) &&
+           state.close(procedure);
+}
+
+// The folder ends with its separator, and its "mod.lua" has content.
+bool runModFolder(const QString& modFolder, mods::mod& record, const QString& language,
+                  const QString& gameFolder, qint64 modified)
+{
+    mods::mod filled = record;
+    const auto state = luaParser::newLuaState(modFolder, gameFolder, language);
+    if (state)
+        openStringsLua(state->get(), modFolder + "strings.lua");
+    if (!state || !openModLua(*state, modFolder + "mod.lua", filled)) {
+        debugger::add("lua::parseModLua() - Error: could not read mod.lua");
+        return false;
+    }
+    filled.aux.luaDate = modified;
+    filled.aux.luaLanguage = locale::getCurrentLocale();
+    record = std::move(filled);
+    return true;
 }
 
 } // namespace
 
 void openStringsLua(lua_State* state, const QString& file)
 {
+    // A file that cannot be read is looked at again: only one that is missing or empty goes unmentioned.
+    std::optional<std::string> content = lua::readScript(file);
+    if (content ? content->empty() : !files::hasContent(file))
+        return;
     const auto read = [&](int table) { stringsLua_iterateLanguages(state, table); };
-    if (files::hasContent(file))
-        readData(state, "lua::openStringsLua", file, stringsBytes, read);
+    readData(state, "lua::openStringsLua", file, luaParser::removeBOM(file, std::move(content)), stringsBytes,
+             read);
 }
 
 bool parseModLua(const QString& folder, mods::mod& record, const QString& language, const QString& gameFolder)
@@ -172,19 +203,14 @@ bool parseModLua(const QString& folder, mods::mod& record, const QString& langua
         debugger::add("lua::parseModLua() - Error: {", file, "} not found");
         return false;
     }
+    return runModFolder(modFolder, record, readLanguage, gameFolder, files::localModificationTime(file));
+}
 
-    mods::mod filled = record;
-    const auto state = luaParser::newLuaState(modFolder, gameFolder, readLanguage);
-    if (state)
-        openStringsLua(state->get(), modFolder + "strings.lua");
-    if (!state || !openModLua(*state, file, filled)) {
-        debugger::add("lua::parseModLua() - Error: could not read mod.lua");
-        return false;
-    }
-    filled.aux.luaDate = files::localModificationTime(file);
-    filled.aux.luaLanguage = locale::getCurrentLocale();
-    record = std::move(filled);
-    return true;
+bool parseModLua(const QString& modFolder, const QString& gameFolder, qint64 modified, mods::mod& record)
+{
+    const QString language = locale::getCurrentLocale();
+    debugger::add("lua::parseModLua() - read {", language, "} from {", modFolder, "}");
+    return runModFolder(modFolder, record, language, gameFolder, modified);
 }
 
 } // namespace qorda::lua

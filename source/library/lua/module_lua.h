@@ -12,4 +12,9 @@ namespace qorda::lua {
 bool parseModLua(const QString& folder, mods::mod& record, const QString& language,
                  const QString& gameFolder);
 
+/// The same in the language of the user interface, for a folder that ends with its separator and whose
+/// "mod.lua" the caller has found to have content, last changed at `modified`: the folder is not looked at
+/// again before the scripts run.
+bool parseModLua(const QString& modFolder, const QString& gameFolder, qint64 modified, mods::mod& record);
+
 } // namespace qorda::lua

@@ -103,7 +103,11 @@ std::optional<QString> protect(lua_State* state, const std::function<void()>& wo
 
 std::optional<std::string> removeBOM(const QString& file)
 {
-    std::optional<std::string> content = lua::readScript(file);
+    return removeBOM(file, lua::readScript(file));
+}
+
+std::optional<std::string> removeBOM(const QString& file, std::optional<std::string> content)
+{
     if (!content)
         return std::nullopt;
 
@@ -120,7 +124,12 @@ std::optional<std::string> removeBOM(const QString& file)
 
 bool runFile(lua_State* state, const char* procedure, const QString& file, std::size_t resultBytes)
 {
-    const auto content = removeBOM(file);
+    return runFile(state, procedure, file, removeBOM(file), resultBytes);
+}
+
+bool runFile(lua_State* state, const char* procedure, const QString& file,
+             const std::optional<std::string>& content, std::size_t resultBytes)
+{
     lua::Budget::of(state).renew(resultBytes);
     const auto error = protect(state, [&] {
         lua_settop(state, 0);
@@ -160,7 +169,8 @@ namespace qorda::lua {
 
 int lua_translate(lua_State* state)
 {
-    static const QByteArray english = "en";
+    static const QByteArray english(luaParser::fallbackLanguage.data(),
+                                    std::ssize(luaParser::fallbackLanguage));
     const std::string_view argument = luaL_checkstring(state, std::max(lua_gettop(state), 1));
     luaParser::stateEntry& entry = luaParser::State::entryOf(state);
     if (entry.language.isEmpty()) {

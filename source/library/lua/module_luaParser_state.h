@@ -9,8 +9,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace qorda::luaParser {
+
+/// The language whose texts `_` falls back on.
+inline constexpr std::string_view fallbackLanguage = "en";
 
 /// What `_` translates with. All texts are UTF-8.
 struct stateEntry {
@@ -48,10 +53,15 @@ std::optional<QString> protect(lua_State* state, const std::function<void()>& wo
 /// Rewrites a file that begins with the mark of UTF-8 or little-endian UTF-16 as UTF-8 without a mark, and
 /// returns the content to load; none when it cannot be read.
 std::optional<std::string> removeBOM(const QString& file);
+/// The same for the content of `file` as it has been read.
+std::optional<std::string> removeBOM(const QString& file, std::optional<std::string> content);
 
 /// Runs a file on a fresh budget and leaves only the last value that it returned, or nil, on the stack. A
 /// failure is logged in the name of `procedure`.
 bool runFile(lua_State* state, const char* procedure, const QString& file, std::size_t resultBytes);
+/// The same for the content of `file` as `removeBOM` gives it.
+bool runFile(lua_State* state, const char* procedure, const QString& file,
+             const std::optional<std::string>& content, std::size_t resultBytes);
 
 /// Reads a file's result under `protect` and empties the stack. `read` keeps the name of its current step in
 /// its argument, for the log line of a failure.

@@ -45,14 +45,18 @@ void forEachEntry(lua_State* state, int table,
 {
     constexpr std::size_t bytesPerEntry = 64;
     constexpr int slotsPerWalk = 4;
+    // Each entry is charged to the result, which bounds the walk; the clock need not be read for every one.
+    constexpr unsigned entriesPerCheck = 32;
     if (!lua_istable(state, table))
         return;
 
     lua::Budget& budget = lua::Budget::of(state);
     table = lua_absindex(state, table);
     luaL_checkstack(state, slotsPerWalk, nullptr);
+    unsigned walked = 0;
     for (lua_pushnil(state); lua_next(state, table); lua_pop(state, 2)) {
-        budget.check(state);
+        if (walked++ % entriesPerCheck == 0)
+            budget.check(state);
         budget.chargeResult(state, bytesPerEntry);
         // The walk goes on from the key, so only a copy may be turned into a text.
         lua_pushvalue(state, -2);
