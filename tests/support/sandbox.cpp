@@ -98,10 +98,11 @@ namespace {
 bool makeSymbolicLink(const QString& link, const QString& target)
 {
     const QFileInfo resolved(QFileInfo(link).dir(), target);
-    const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
-                        (resolved.isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+    const DWORD flags =
+        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (resolved.isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
     const std::wstring linkPath = QDir::toNativeSeparators(link).toStdWString();
-    if (!::CreateSymbolicLinkW(linkPath.c_str(), QDir::toNativeSeparators(target).toStdWString().c_str(), flags))
+    if (!::CreateSymbolicLinkW(linkPath.c_str(), QDir::toNativeSeparators(target).toStdWString().c_str(),
+                               flags))
         return false;
     // Some versions of Wine report success and make nothing.
     const DWORD attributes = ::GetFileAttributesW(linkPath.c_str());

@@ -41,10 +41,10 @@ Tree readTree(const QString& folder);
 /// Windows gets a shortcut of its shell in its place; tests that need the link itself skip there.
 void makeLink(const QString& link, const QString& target);
 bool systemMakesLinks();
-#define QORDA_REQUIRE_SYMBOLIC_LINKS()                                                                    \
-    do {                                                                                                  \
-        if (!qorda::test::systemMakesLinks())                                                             \
-            GTEST_SKIP() << "This system makes no symbolic links for this user";                          \
+#define QORDA_REQUIRE_SYMBOLIC_LINKS()                                                                       \
+    do {                                                                                                     \
+        if (!qorda::test::systemMakesLinks())                                                                \
+            GTEST_SKIP() << "This system makes no symbolic links for this user";                             \
     } while (false)
 void setAge(const QString& file, std::chrono::seconds age);
 
