@@ -1,5 +1,7 @@
 #include "platform/kernel_sockets.h"
 
+#include "platform/socket_tables.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -86,27 +88,6 @@ std::vector<TableEntry> tcpTable(const Path& processInfo)
     return entries;
 }
 
-bool isUnspecified(const SocketEnd& end)
-{
-    constexpr std::array<std::uint8_t, 16> none{};
-    constexpr std::array<std::uint8_t, 16> noIpv4{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    return end.address == none || end.address == noIpv4;
-}
-
-/// The listening socket that takes connections to `end`: one of its own address before one of any address.
-const TableEntry* listenerOf(const std::vector<TableEntry>& entries, const SocketEnd& end)
-{
-    for (const bool exactly : {true, false}) {
-        const auto found = std::ranges::find_if(entries, [&](const TableEntry& entry) {
-            return entry.state == listening && entry.inode != 0 && entry.local.port == end.port &&
-                   (exactly ? entry.local.address == end.address : isUnspecified(entry.local));
-        });
-        if (found != entries.end())
-            return &*found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 std::optional<Account> ownerInKernelTables(const Path& processInfo, const SocketEnd& ours,
@@ -121,7 +102,8 @@ std::optional<Account> ownerInKernelTables(const Path& processInfo, const Socket
         return connection->owner;
     // Until a connection is accepted, the kernel names no owner for it. Once its owner has closed it, that
     // owner is gone.
-    const TableEntry* listener = listenerOf(entries, theirs);
+    const auto listens = [](const TableEntry& entry) { return entry.state == listening && entry.inode != 0; };
+    const TableEntry* listener = listenerOf(entries, theirs, listens);
     if ((connection->state == established || connection->state == synReceived) && listener)
         return listener->owner;
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/sockets.h"
 
 #include "platform/kernel_sockets.h"
+#include "platform/socket_tables.h"
 #include "platform/windows/win32.h"
 
 #include <iphlpapi.h>
@@ -80,27 +81,6 @@ std::vector<TableEntry> tcpTable()
     return entries;
 }
 
-bool isUnspecified(const SocketEnd& end)
-{
-    constexpr std::array<std::uint8_t, 16> none{};
-    constexpr std::array<std::uint8_t, 16> noIpv4{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    return end.address == none || end.address == noIpv4;
-}
-
-/// The listening socket that takes connections to `end`: one of its own address before one of any address.
-const TableEntry* listenerOf(const std::vector<TableEntry>& entries, const SocketEnd& end)
-{
-    for (const bool exactly : {true, false}) {
-        const auto found = std::ranges::find_if(entries, [&](const TableEntry& entry) {
-            return entry.state == MIB_TCP_STATE_LISTEN && entry.local.port == end.port &&
-                   (exactly ? entry.local.address == end.address : isUnspecified(entry.local));
-        });
-        if (found != entries.end())
-            return &*found;
-    }
-    return nullptr;
-}
-
 /// Wine runs Windows programs as Unix processes. Each Unix user has prefixes of his own, and all of them give
 /// their user the same security identifier, so there the boundary between users is that of the Unix users.
 /// Its table of sockets does not tell them apart either: Wine's server holds its programs' sockets and hands
@@ -164,7 +144,8 @@ std::optional<Account> ownerOfFarEnd(const SocketEnd& ours, const SocketEnd& the
         return std::nullopt;
     DWORD owner = connection->process;
     // A connection that waits to be accepted may have no process yet.
-    if (const TableEntry* listener = listenerOf(entries, theirs);
+    const auto listens = [](const TableEntry& entry) { return entry.state == MIB_TCP_STATE_LISTEN; };
+    if (const TableEntry* listener = listenerOf(entries, theirs, listens);
         owner == 0 && connection->state == MIB_TCP_STATE_ESTAB && listener)
         owner = listener->process;
     if (owner == 0)
