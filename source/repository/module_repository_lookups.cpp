@@ -10,6 +10,20 @@
 namespace qorda::repository {
 namespace {
 
+/// An index of fewer records than this is quicker done on one thread than handed over in parts.
+constexpr qsizetype recordsWorthAThread = 1024;
+
+/// Runs both, beside each other where the index is large enough for that to pay, else one after the other.
+void runBesideFor(qsizetype records, const std::function<void()>& aside, const std::function<void()>& here)
+{
+    if (records < recordsWorthAThread) {
+        aside();
+        here();
+    } else {
+        threads::runBeside(aside, here);
+    }
+}
+
 std::vector<IndexRef> repoMods;
 quint64 revision = 1;
 
@@ -81,9 +95,12 @@ LoadedIndex::LoadedIndex(QString address, repo_mods content)
     : m_address(std::move(address)), m_content(std::move(content))
 {
     // Each only reads the records and fills members of its own, and each took about as long as the others.
-    threads::runBeside(
-        [this] { foldSearchTexts(); },
-        [this] { threads::runBeside([this] { fillIdTables(); }, [this] { fillFolderTable(); }); });
+    const qsizetype records = m_content.mods.size();
+    const auto fillIds = [this] { fillIdTables(); };
+    const auto fillFolders = [this] { fillFolderTable(); };
+    const auto fillTables = [&] { runBesideFor(records, fillIds, fillFolders); };
+    const auto foldTexts = [this] { foldSearchTexts(); };
+    runBesideFor(records, foldTexts, fillTables);
 }
 
 void LoadedIndex::foldSearchTexts()
@@ -92,8 +109,9 @@ void LoadedIndex::foldSearchTexts()
     const std::size_t half = records.size() / 2;
     std::string laterTexts;
     std::vector<std::size_t> laterEnds;
-    threads::runBeside([&] { foldInto(records.subspan(half), laterTexts, laterEnds); },
-                       [&] { foldInto(records.first(half), m_searchTexts, m_searchTextEnds); });
+    const auto foldLater = [&] { foldInto(records.subspan(half), laterTexts, laterEnds); };
+    const auto foldFirst = [&] { foldInto(records.first(half), m_searchTexts, m_searchTextEnds); };
+    runBesideFor(static_cast<qsizetype>(records.size()), foldLater, foldFirst);
 
     const std::size_t offset = m_searchTexts.size();
     m_searchTexts.reserve(offset + laterTexts.size());
