@@ -2,6 +2,7 @@
 #include "foundation/module_main.h"
 #include "foundation/module_settings.h"
 #include "foundation/text.h"
+#include "foundation/threads.h"
 #include "library/fixture.h"
 #include "library/module_archive.h"
 #include "library/module_mods_backups.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 
 #include <future>
+#include <memory>
 
 namespace qorda::test {
 namespace {
@@ -230,14 +232,16 @@ TEST_F(Backups, AreFilteredAndDeletedByTheirPlainName)
 
 TEST_F(Backups, WhileOneIsMadeTheWindowIsRefusedAndAMoveWaits)
 {
-    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     addMod(id, bridge);
     addBackup("earlier.zip", "1", "{}");
     loadLibrary();
     holdSevenZip();
     mods::backupMod(id);
     ASSERT_TRUE(waitUntilSevenZipIsHeld());
-    auto moved = std::async(std::launch::async, mods::moveBackupFolder, elsewhere);
+    // On a thread of the pool: on Windows, one that ends can fault in the teardown of its thread-local data.
+    const auto move = std::make_shared<std::promise<bool>>();
+    std::future<bool> moved = move->get_future();
+    ASSERT_TRUE(threads::start([move, to = elsewhere] { move->set_value(mods::moveBackupFolder(to)); }));
 
     EXPECT_TRUE(mods::backupRunning);
     EXPECT_THAT(listedBackups(), IsEmpty());

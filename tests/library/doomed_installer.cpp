@@ -2,7 +2,8 @@
 //
 // Installs an archive, with the current folder as its data folder, and meets its fate at the given one of the
 // system calls that rename or delete: "killed" there, "stumbles" over that one call, or "fails" in all from
-// there on. Ends with success only when the install did not get as far as that step.
+// there on. Ends with success only when the install did not get as far as that step. Only on Linux can it
+// take the place of those calls: elsewhere it installs as the program does.
 
 #include "foundation/module_locale.h"
 #include "foundation/module_main.h"
@@ -11,6 +12,10 @@
 
 #include <QCoreApplication>
 
+#include <climits>
+#include <string_view>
+
+#ifdef __linux__
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,6 +23,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#endif
 
 namespace {
 
@@ -25,6 +31,7 @@ std::string_view fate;
 int fatalStep = INT_MAX;
 int step = 0;
 
+#ifdef __linux__
 int unlessDoomed(long call, auto... arguments)
 {
     ++step;
@@ -35,9 +42,11 @@ int unlessDoomed(long call, auto... arguments)
     errno = EIO;
     return -1;
 }
+#endif
 
 } // namespace
 
+#ifdef __linux__
 // These take the place of the C library's functions.
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
@@ -55,6 +64,8 @@ extern "C" int unlinkat(int folder, const char* name, int flags) noexcept
 {
     return unlessDoomed(SYS_unlinkat, folder, name, flags);
 }
+
+#endif
 
 int main(int argc, char** argv)
 {

@@ -3,8 +3,10 @@
 #include "foundation/files.h"
 #include "library/module_mods_backups.h"
 #include "library/module_mods_queue.h"
+#include "platform/system.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace qorda::test {
 
@@ -66,18 +68,25 @@ QStringList LibraryTest::listedBackups(const QString& filter)
     return names;
 }
 
-void LibraryTest::wrapSevenZip(const QString& script) const
+void LibraryTest::wrapSevenZip(const QString& then) const
 {
-    const QString program = dataFolder + "7z/7z";
-    writeFile(program, "#!/bin/sh\n" + QString(script).replace("sevenZip", "7z \"$@\"").toUtf8() + '\n');
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No 7-Zip is in the sandbox's root, so this is the system's, which the stand-in runs.
+    const QString real = files::fromPath(platform::findSevenZip(files::toPath(root)));
+    ASSERT_FALSE(real.isEmpty()) << "no 7-Zip to stand in for";
+#ifdef _WIN32
+    const QString standIn = dataFolder + "7z/7z.exe";
+#else
+    const QString standIn = dataFolder + "7z/7z";
+#endif
+    writeFile(dataFolder + "7z/stand-in", (real + '\n' + then + '\n').toUtf8());
+    if (!files::exists(standIn)) {
+        ASSERT_TRUE(QFile::copy(SEVEN_ZIP_STAND_IN, standIn));
+    }
 }
 
 void LibraryTest::holdSevenZip() const
 {
-    wrapSevenZip(QString("sevenZip; result=$?; touch '%1held'\n"
-                         "while [ -e '%1held' ] && [ ! -e '%1released' ]; do sleep 0.01; done; exit $result")
-                     .arg(root));
+    wrapSevenZip("holds\n" + root + "held\n" + root + "released");
 }
 
 bool LibraryTest::waitUntilSevenZipIsHeld() const

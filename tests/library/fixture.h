@@ -3,14 +3,6 @@
 #include "library/module_mods.h"
 #include "support/game.h"
 
-/// Begins a test that wraps 7-Zip: only Linux runs a shell script in its place.
-#ifdef _WIN32
-#define QORDA_REQUIRE_WRAPPED_SEVEN_ZIP()                                                                    \
-    GTEST_SKIP() << "Only Linux runs a shell script in the place of 7-Zip"
-#else
-#define QORDA_REQUIRE_WRAPPED_SEVEN_ZIP() static_cast<void>(0)
-#endif
-
 namespace qorda::test {
 
 class LibraryTest : public GameTest {
@@ -36,8 +28,9 @@ protected:
     /// The file names of the backups that the player is shown.
     static QStringList listedBackups(const QString& filter = {});
 
-    /// Puts a shell script in the place of 7-Zip; `sevenZip` in it runs the real one with the same arguments.
-    void wrapSevenZip(const QString& script) const;
+    /// Puts a program of the tests in the place of 7-Zip, which runs the real one with the same arguments and
+    /// then does as told: "fails", "is killed", "fails unless extracting" or "kills its parent when packing".
+    void wrapSevenZip(const QString& then) const;
 
     /// Makes 7-Zip stop when it has done its work, until it is released.
     void holdSevenZip() const;

@@ -110,12 +110,10 @@ TEST_F(Install, AFailureLeavesTheInstalledModAsItWas)
     EXPECT_EQ(install(root + "empty.zip"), "");
     EXPECT_EQ(restore(root + "missing.zip"), installFailed);
 
-#ifndef _WIN32
-    wrapSevenZip("sevenZip; exit 1");
+    wrapSevenZip("fails");
     EXPECT_EQ(install(good), installFailed);
-    wrapSevenZip("sevenZip; kill -9 $$");
+    wrapSevenZip("is killed");
     EXPECT_EQ(install(good), installFailed);
-#endif
     files::remove(dataFolder + "7z");
     qputenv("PATH", root.toUtf8());
     EXPECT_EQ(install(good), installFailed);
@@ -181,13 +179,12 @@ TEST_F(Install, BacksUpAFolderThatTheListDoesNotShow)
 
 TEST_F(Install, LeavesAModAloneWhenItsBackupFails)
 {
-    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     addMod(id, oldMod);
     loadLibrary();
     settings::setInteger("backup", "before_uninstall", 1);
     const QString archive = modArchive(id, newMod);
 
-    wrapSevenZip("sevenZip; [ $1 = x ]");
+    wrapSevenZip("fails unless extracting");
     EXPECT_EQ(install(archive), backupFailed);
     EXPECT_EQ(uninstall(id), backupFailed);
     EXPECT_THAT(entriesOf(backups), IsEmpty());

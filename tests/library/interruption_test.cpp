@@ -5,9 +5,12 @@
 
 /// Begins a test that cuts an install short at its calls that rename and delete: only on Linux can a program
 /// have the C library's replaced by its own.
+#ifdef __linux__
+#define QORDA_REQUIRE_DOOMED_INSTALLER() static_cast<void>(0)
+#else
 #define QORDA_REQUIRE_DOOMED_INSTALLER()                                                                     \
-    if (QString(DOOMED_INSTALLER).isEmpty())                                                                 \
     GTEST_SKIP() << "Only on Linux can the C library's calls that rename and delete be replaced"
+#endif
 
 namespace qorda::test {
 namespace {
@@ -112,10 +115,9 @@ TEST_F(InterruptedInstall, AModThatCannotBePutBackIsKeptThroughLaterInstalls)
 
 TEST_F(InterruptedInstall, APackThatIsKilledLeavesNoBackup)
 {
-    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     addMod(id, oldMod);
     const QString archive = modArchive(id, newMod);
-    wrapSevenZip("sevenZip; if [ $1 = a ]; then kill -9 $PPID; fi");
+    wrapSevenZip("kills its parent when packing");
 
     EXPECT_FALSE(installDoomed(archive, "killed", 1000));
     EXPECT_EQ(entriesOf(backups).size(), 1);

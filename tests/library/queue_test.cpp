@@ -37,7 +37,6 @@ protected:
 
 TEST_F(Queue, RunsJobsInTheOrderOfAskingAndNobodyWaitsForThem)
 {
-    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     settings::setInteger("backup", "after_install", 1);
     const QString archive = modArchive("bob_road_1", modFiles("Road"));
     holdSevenZip();
@@ -60,7 +59,6 @@ TEST_F(Queue, RunsJobsInTheOrderOfAskingAndNobodyWaitsForThem)
 
 TEST_F(Queue, AnInstallEndsInTheGameFolderThatItBeganIn)
 {
-    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     settings::setInteger("backup", "after_install", 1);
     const Tree untouched = readTree(otherGame);
     const QString archive = modArchive(id, modFiles("Update"));
@@ -84,7 +82,6 @@ TEST_F(Queue, AnInstallEndsInTheGameFolderThatItBeganIn)
 
 TEST_F(Queue, AnUninstallDoesNotTouchTheModOfTheSameNameInTheNewGameFolder)
 {
-    QORDA_REQUIRE_WRAPPED_SEVEN_ZIP();
     settings::setInteger("backup", "before_uninstall", 1);
     holdSevenZip();
     mods::uninstall(id);
