@@ -149,4 +149,31 @@ QByteArray print(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+QByteArray printMembers(qsizetype count, const std::function<NamedValue(qsizetype)>& member)
+{
+    constexpr QByteArrayView opening = "{\n";
+    constexpr QByteArrayView closing = "}\n";
+    QByteArray text = opening.toByteArray();
+    QString previous;
+    for (qsizetype index = 0; index < count; ++index) {
+        const auto [key, value] = member(index);
+        if (index > 0 && !(previous < key)) {
+            QJsonObject whole;
+            for (qsizetype again = 0; again < count; ++again) {
+                const auto [name, content] = member(again);
+                whole.insert(name, content);
+            }
+            return print(whole);
+        }
+        // Alone in an object, a member is printed with the indent and line end that it has among others.
+        const QByteArray alone = print(QJsonObject{{key, value}});
+        if (index > 0)
+            text.insert(text.size() - 1, ',');
+        text.append(
+            QByteArrayView(alone).sliced(opening.size(), alone.size() - opening.size() - closing.size()));
+        previous = key;
+    }
+    return text.append(closing);
+}
+
 } // namespace qorda::json

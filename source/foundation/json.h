@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 /// Records to and from JSON. A record takes part by listing its members once:
 ///
@@ -228,5 +230,13 @@ QJsonObject from(const Type& record)
 
 /// Pretty-printed UTF-8.
 QByteArray print(const QJsonObject& object);
+
+/// One member of an object that is printed member by member.
+using NamedValue = std::pair<QString, QJsonValue>;
+
+/// What `print` makes of the object with these members, made one member at a time, so that the tree of a
+/// large object is never held whole. Keys that do not ascend, as an object orders them, make the whole tree
+/// after all.
+QByteArray printMembers(qsizetype count, const std::function<NamedValue(qsizetype)>& member);
 
 } // namespace qorda::json

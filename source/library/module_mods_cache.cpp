@@ -171,17 +171,20 @@ bool saveList(const GameFolder& game)
     if (!records)
         return false;
 
-    QJsonObject cached;
-    for (const mod& record : *records)
-        cached.insert(record.vlm_id, json::from(record));
+    // Record by record: the tree of a large library took more memory than all else that a load of the
+    // repositories meanwhile holds besides its index.
+    QByteArray text = json::printMembers(records->size(), [&](qsizetype index) {
+        const mod& record = records->at(index);
+        return json::NamedValue(record.vlm_id, json::from(record));
+    });
 
     misc::CreateDirectory(game.qorda());
-    const bool written = files::replace(cacheFile(game), json::print(cached));
+    const bool written = files::replace(cacheFile(game), text);
     if (!written)
         debugger::add("mods::saveList() - ERROR: cannot write {", cacheFile(game), "}");
-    // The tree of the whole list and its text would stay with the allocator otherwise, as a load of the
-    // repositories that ends meanwhile has given back what it freed already.
-    cached = {};
+    // The text would stay with the allocator otherwise, as a load of the repositories that ends meanwhile has
+    // given back what it freed already.
+    text = {};
     platform::releaseFreedMemory();
     return written;
 }

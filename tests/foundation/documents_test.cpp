@@ -143,6 +143,30 @@ TEST(Json, AgreesWithQtOnEveryDocumentThatIsOneByteOffASoundOne)
     }
 }
 
+TEST(Json, PrintsAnObjectMemberByMemberAsItsWholeTree)
+{
+    const QJsonObject nested{{"goods", QJsonArray{"coal", "line\nfeed"}}, {"inner", QJsonObject{}}, {"n", 2}};
+    const QList<QStringList> keyLists{
+        {},
+        {"only"},
+        // Ascending by code unit: capitals, digits and signs before letters, a longer key after its start.
+        {"*12_1", "?staging", "Zeta", "a", "a_b", "ab", "b\"c", "\u00e4", "\u20ac"},
+        // Out of order, repeated: the object orders them itself, and the last value of a key is kept.
+        {"b", "a", "c"},
+        {"a", "b", "b"},
+    };
+    for (const QStringList& keys : keyLists) {
+        QJsonObject whole;
+        const auto member = [&](qsizetype index) {
+            return json::NamedValue(keys[index], index % 2 ? QJsonValue(nested) : QJsonValue(index));
+        };
+        for (qsizetype index = 0; index < keys.size(); ++index)
+            whole.insert(member(index).first, member(index).second);
+        EXPECT_EQ(json::printMembers(keys.size(), member), json::print(whole))
+            << keys.join(u' ').toStdString();
+    }
+}
+
 TEST(Layout, IsATreeWhoseNodesCanBeFoundAndEmptied)
 {
     auto root = layout::parse(
