@@ -13,6 +13,22 @@
 namespace qorda::ListIcon {
 namespace {
 
+/// Each spelled out; the first letter alone is the plain vowel.
+constexpr std::pair<char16_t, const char*> umlauts[] = {
+    {u'Ä', "Ae"}, {u'Ö', "Oe"}, {u'Ü', "Ue"}, {u'ä', "ae"}, {u'ö', "oe"}, {u'ü', "ue"},
+};
+constexpr char16_t sharpS = u'ß';
+constexpr const char* sharpSSpelling = "ss";
+
+/// Of an umlaut or the sharp s, in full; null for any other unit.
+const char* spellingOf(char16_t unit)
+{
+    if (unit == sharpS)
+        return sharpSSpelling;
+    const auto* found = std::ranges::find(umlauts, unit, &std::pair<char16_t, const char*>::first);
+    return found == std::end(umlauts) ? nullptr : found->second;
+}
+
 /// "$" begins a hexadecimal number and "%" a binary one.
 qint64 integerKey(const QString& cell)
 {
@@ -51,8 +67,8 @@ std::vector<int> orderBy(const std::vector<rowItem>& rows, ListFlags flags, cons
     return order;
 }
 
-/// The sort keys of texts in one buffer: most texts are plain ASCII, whose key is made here without a string
-/// of its own, and the others take `textSortKey`'s way.
+/// The sort keys of texts in one buffer: most texts are ASCII but for umlauts, whose key is made here without
+/// a string of its own, and the others take `textSortKey`'s way.
 class TextKeys {
     /// A key compares as QString does, by its UTF-16 units. Its first units, as one number, decide most
     /// comparisons without reading the text.
@@ -83,14 +99,22 @@ public:
     void add(const QString& text, ListFlags flags, bool replacesUmlauts)
     {
         const auto start = static_cast<qsizetype>(m_units.size());
-        if (std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x80; })) {
+        const bool plain = std::ranges::all_of(text, [&](QChar unit) {
+            return unit.unicode() < 0x80 || (replacesUmlauts && spellingOf(unit.unicode()));
+        });
+        if (plain) {
             const bool lowers = !flags.testFlag(ListFlag::caseSensitive);
-            m_units.resize(m_units.size() + text.size());
-            std::ranges::transform(text, m_units.begin() + start, [lowers](QChar unit) {
-                const char16_t code = unit.unicode();
-                return lowers && code >= u'A' && code <= u'Z' ? static_cast<char16_t>(code + (u'a' - u'A'))
-                                                              : code;
-            });
+            const auto append = [&](char16_t code) {
+                m_units.push_back(lowers && code >= u'A' && code <= u'Z'
+                                      ? static_cast<char16_t>(code + (u'a' - u'A'))
+                                      : code);
+            };
+            for (const QChar unit : text) {
+                if (const char* spelling = spellingOf(unit.unicode()))
+                    std::ranges::for_each(std::string_view(spelling), append);
+                else
+                    append(unit.unicode());
+            }
         } else {
             const QString key = replacesUmlauts ? textSortKey(text, flags) : folded(text, flags);
             m_units.insert(m_units.end(), key.utf16(), key.utf16() + key.size());
@@ -124,9 +148,17 @@ private:
 std::vector<int> orderByText(const std::vector<rowItem>& rows, ListFlags flags, bool replacesUmlauts,
                              const auto& textOf)
 {
+    // The texts lie all over the heap, and waiting for them is most of the work: each is asked for a few rows
+    // ahead, where it is known, and its letters then where it has come.
+    constexpr std::size_t ahead = 8;
     TextKeys keys(rows.size());
-    for (const rowItem& row : rows)
-        keys.add(textOf(row), flags, replacesUmlauts);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (index + ahead < rows.size())
+            __builtin_prefetch(&textOf(rows[index + ahead]));
+        if (index + ahead / 2 < rows.size())
+            __builtin_prefetch(textOf(rows[index + ahead / 2]).constData());
+        keys.add(textOf(rows[index]), flags, replacesUmlauts);
+    }
     return keys.order(flags);
 }
 
@@ -134,12 +166,9 @@ std::vector<int> orderByText(const std::vector<rowItem>& rows, ListFlags flags, 
 
 QString replaceUmlauts(QString text, UmlautMode mode)
 {
-    constexpr std::pair<char16_t, const char*> umlauts[] = {
-        {u'Ä', "Ae"}, {u'Ö', "Oe"}, {u'Ü', "Ue"}, {u'ä', "ae"}, {u'ö', "oe"}, {u'ü', "ue"},
-    };
     for (const auto& [umlaut, spelling] : umlauts)
         text.replace(umlaut, QLatin1String(spelling, mode == UmlautMode::spelledOut ? 2 : 1));
-    return text.replace(u'ß', QLatin1String("ss"));
+    return text.replace(sharpS, QLatin1String(sharpSSpelling));
 }
 
 QString textSortKey(const QString& text, ListFlags flags, UmlautMode mode)

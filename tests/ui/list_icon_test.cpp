@@ -98,7 +98,7 @@ TEST(ListSort, OrdersTextsAsTheirSortKeysCompare)
     QStringList texts =
         QString("Old tram 12|old tram 12|Old Tram 2|OLD||Äpfel|apfel|Aepfel|Maße|masse|İstanbul|"
                 "istanbul|Ǆemal|ǆemal|Zebra|zebra|a|\U0001F600|\uE000|ÀB|àb|Straße|STRASSE|"
-                "[x]|_x|Ü|ue")
+                "[x]|_x|Ü|ue|Städtische Güterzug|STÄDTISCHE|Öl É|oel")
             .split(u'|');
     texts.append(QString("a") + QChar(0) + "b");
     std::vector<ListIcon::rowItem> rows;
