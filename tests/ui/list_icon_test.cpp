@@ -9,6 +9,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
+
 namespace qorda::test {
 namespace {
 
@@ -87,6 +90,44 @@ TEST_F(ReportList, SortsEachKindOfColumnByItsOwnRule)
         EXPECT_EQ(list.column(), after);
     }
     EXPECT_EQ(ListIcon::replaceUmlauts("Ärger, süß", ListIcon::UmlautMode::plainVowel), "Arger, suss");
+}
+
+TEST(ListSort, OrdersTextsAsTheirSortKeysCompare)
+{
+    // Plain and other texts side by side, with ties, shared beginnings, and units beyond the first plane.
+    QStringList texts =
+        QString("Old tram 12|old tram 12|Old Tram 2|OLD||Äpfel|apfel|Aepfel|Maße|masse|İstanbul|"
+                "istanbul|Ǆemal|ǆemal|Zebra|zebra|a|\U0001F600|\uE000|ÀB|àb|Straße|STRASSE|"
+                "[x]|_x|Ü|ue|Städtische Güterzug|STÄDTISCHE|Öl É|oel")
+            .split(u'|');
+    texts.append(QString("a") + QChar(0) + "b");
+    std::vector<ListIcon::rowItem> rows;
+    for (const QString& text : texts)
+        rows.push_back({.cells = {"first", text}, .sortText = text});
+    rows.push_back({.cells = {"no second cell"}, .sortText = "Old tram 12"});
+
+    for (const ListIcon::ListFlags direction : {ListFlag::ascending, ListFlag::descending}) {
+        for (const ListIcon::ListFlags letterCase :
+             {ListIcon::ListFlags(), ListIcon::ListFlags(ListFlag::caseSensitive)}) {
+            const ListIcon::ListFlags flags = direction | letterCase;
+            for (const bool bySortTexts : {false, true}) {
+                std::vector<QString> keys;
+                for (const ListIcon::rowItem& row : rows) {
+                    keys.push_back(bySortTexts ? (letterCase ? row.sortText : row.sortText.toLower())
+                                               : ListIcon::textSortKey(row.cells.value(1), flags));
+                }
+                std::vector<int> expected(rows.size());
+                std::iota(expected.begin(), expected.end(), 0);
+                std::ranges::stable_sort(expected, [&](int one, int other) {
+                    return direction == ListFlag::descending ? keys[other] < keys[one]
+                                                             : keys[one] < keys[other];
+                });
+                const auto columnFlags = ListIcon::ColumnFlags().setFlag(ColumnFlag::sortTexts, bySortTexts);
+                EXPECT_EQ(ListIcon::sortedOrder(rows, 1, flags, columnFlags), expected)
+                    << flags.toInt() << ' ' << bySortTexts;
+            }
+        }
+    }
 }
 
 TEST_F(ReportList, SortsBySortTextsWhenTheListOrTheColumnAsks)
