@@ -77,7 +77,13 @@ std::optional<qint64> size(const QString& path)
 
 bool hasContent(const QString& path)
 {
-    return size(path).value_or(0) > 0;
+    const auto facts = status(path);
+    return facts && hasContent(*facts);
+}
+
+bool hasContent(const platform::FileStatus& status)
+{
+    return status.kind == platform::EntryKind::file && status.size > 0;
 }
 
 qint64 localModificationTime(const QString& path)

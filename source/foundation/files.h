@@ -38,6 +38,8 @@ bool hasContent(const QString& path);
 qint64 localModificationTime(const QString& path);
 /// All of the above from one look; none for a missing entry.
 std::optional<platform::FileStatus> status(const QString& path);
+/// What `hasContent` tells of an entry that has been looked at.
+bool hasContent(const platform::FileStatus& status);
 /// A time of `platform::FileStatus` as `localModificationTime` gives it.
 qint64 localTime(std::int64_t modified);
 

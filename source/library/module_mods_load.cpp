@@ -25,7 +25,7 @@ struct ScriptFacts {
     explicit ScriptFacts(const QString& file)
     {
         if (const auto facts = files::status(file)) {
-            hasContent = facts->kind == platform::EntryKind::file && facts->size > 0;
+            hasContent = files::hasContent(*facts);
             modified = files::localTime(facts->modified);
         }
     }

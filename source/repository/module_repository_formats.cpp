@@ -103,14 +103,19 @@ inline constexpr auto members<repo_mods> = std::tuple{
 namespace qorda::repository {
 namespace {
 
+/// In a string of their exact size: appending would leave room to grow in each of thousands of addresses.
+template <class Address>
+QString joined(const QString& base, const Address& address)
+{
+    QString both;
+    both.reserve(base.size() + address.size());
+    return both.append(base).append(address);
+}
+
 void putInFront(const QString& base, QString& address)
 {
-    if (address.isEmpty() || base.isEmpty())
-        return;
-    // Of the exact size: appending would leave room to grow in each of thousands of addresses.
-    QString joined;
-    joined.reserve(base.size() + address.size());
-    address = joined.append(base).append(address);
+    if (!address.isEmpty() && !base.isEmpty())
+        address = joined(base, address);
 }
 
 QString defaultPage(const mod& record)
@@ -262,14 +267,7 @@ void readAddress(json::Reader& reader, QString& field, QString Bases::*base)
     }
     reader.spend(heapCostOfReading(*bytes));
     const QLatin1StringView address(bytes->data(), std::ssize(*bytes));
-    if (address.isEmpty() || front.isEmpty()) {
-        field = address;
-        return;
-    }
-    // Of the exact size: appending would leave room to grow in each of thousands of addresses.
-    field.clear();
-    field.reserve(front.size() + address.size());
-    field.append(front).append(address);
+    field = address.isEmpty() || front.isEmpty() ? QString(address) : joined(front, address);
 }
 
 void readPageAddress(json::Reader& reader, QString& field)
