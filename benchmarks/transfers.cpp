@@ -61,11 +61,11 @@ Figures downloadLargeFile()
     bench.use(fullSize);
     const repository::ModRef entry = repository::getMod(repository::communitySource, 1);
     const repository::file offered = repository::firstDownloadableFile(entry).value();
-    bench.server.route(QUrl(offered.url).path(), sendLargeFile);
+    bench.server.route(QUrl(offered.url.toString()).path(), sendLargeFile);
 
     const QString target = bench.root + "fetched.zip";
     const double curl = millisecondsOf([&] {
-        test::run("curl", {"--silent", "--noproxy", "*", "--output", target, offered.url});
+        test::run("curl", {"--silent", "--noproxy", "*", "--output", target, offered.url.toString()});
     });
     require(files::size(target) == downloadSize, "curl to fetch the file");
     files::remove(target);

@@ -55,8 +55,8 @@ public:
         if (!game.isSet() || !misc::CreateDirectory(game.downloads()))
             return fail();
 
-        log("{", m_file.url, "}");
-        const http::Response headers = http::head({m_file.url});
+        log("{", m_file.url.toString(), "}");
+        const http::Response headers = http::head({m_file.url.toString()});
         if (reportRefusal(headers))
             return;
         const qint64 length = headers.succeeded() ? headers.length : 0;
@@ -129,9 +129,10 @@ private:
                 windowMain::progressRepo(percent);
         };
 
-        http::Response response = http::getToFile({.url = m_file.url, .progress = showProgress}, target);
+        http::Response response =
+            http::getToFile({.url = m_file.url.toString(), .progress = showProgress}, target);
         if (!response.succeeded()) {
-            log("Error: download failed {", m_file.url, "}");
+            log("Error: download failed {", m_file.url.toString(), "}");
             debugger::add("          ", response.outcome());
         }
         return response;

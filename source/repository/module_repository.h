@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <string_view>
 
 /// The records of the documents that repository servers publish. Times are seconds since 1970, UTC.
 namespace qorda::repository {
@@ -10,6 +13,51 @@ namespace qorda::repository {
 /// The keys of the two sources that the program knows more about than their name.
 inline constexpr QLatin1String communitySource("doduze");
 inline constexpr QLatin1String workshopSource("workshop");
+
+/// What addresses of one kind in an index begin with. Each text is kept once for the whole run, so that an
+/// address needs no more than a byte for it.
+class AddressBase {
+public:
+    /// None.
+    AddressBase() = default;
+    explicit AddressBase(const QString& text);
+
+    const QString& text() const { return m_text; }
+    bool operator==(const AddressBase&) const = default;
+
+private:
+    friend class Address;
+
+    QString m_text;
+    /// Of the kept text; 0 for none, when so many have been kept that there is no room for another.
+    quint8 m_number = 0;
+};
+
+/// An address as the records of an index keep it: UTF-8, without the base that it shares with others, which
+/// is put in front when the address is used. With thousands in an index, a QString of the whole address
+/// took three times as much memory.
+class Address {
+public:
+    Address() = default;
+    /// Of the whole address.
+    Address(const QString& whole);
+    /// The base in front of the rest, which is UTF-8. An empty rest makes an empty address.
+    Address(const AddressBase& base, std::string_view rest);
+
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    QString toString() const;
+    /// The same with the base in front of it; an empty address stays empty.
+    Address withBase(const AddressBase& base) const;
+
+    friend bool operator==(const Address& one, const Address& other)
+    {
+        return one.toString() == other.toString();
+    }
+
+private:
+    /// The number of the base, or `noBase` or `wide`, and then the rest.
+    QByteArray m_bytes;
+};
 
 struct repo_info {
     QString name;
@@ -49,7 +97,7 @@ struct repoEntry {
 struct file {
     qint64 fileid = 0;
     QString filename; ///< Guarded by `repoMutex`: a download fills it in when it is empty.
-    QString url;      ///< Empty for a file that cannot be downloaded.
+    Address url;      ///< Empty for a file that cannot be downloaded.
     qint64 timechanged = 0;
     QString foldername; ///< The id of the mod that the archive installs.
 };
@@ -62,8 +110,8 @@ struct mod {
     qint64 authorid = 0;
     QString version;
     QString type; ///< "mod", "map" or "dlc".
-    QString url;
-    QString thumbnail;
+    Address url;
+    Address thumbnail;
     qint64 timecreated = 0;
     qint64 timechanged = 0;
     QList<file> files; ///< Guarded by `repoMutex`, for the sake of `file::filename`.

@@ -9,7 +9,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 namespace qorda::repository {
@@ -17,9 +19,9 @@ namespace {
 
 void readShared(json::Reader& reader, QString& field);
 void readSharedList(json::Reader& reader, QStringList& list);
-void readPageAddress(json::Reader& reader, QString& field);
-void readThumbnailAddress(json::Reader& reader, QString& field);
-void readFileAddress(json::Reader& reader, QString& field);
+void readPageAddress(json::Reader& reader, Address& field);
+void readThumbnailAddress(json::Reader& reader, Address& field);
+void readFileAddress(json::Reader& reader, Address& field);
 
 } // namespace
 } // namespace qorda::repository
@@ -103,35 +105,30 @@ inline constexpr auto members<repo_mods> = std::tuple{
 namespace qorda::repository {
 namespace {
 
-/// In a string of their exact size: appending would leave room to grow in each of thousands of addresses.
-template <class Address>
-QString joined(const QString& base, const Address& address)
+/// Those of the default pages, which end in the mod's id, are kept as bases too. The last is remembered,
+/// since keeping a base takes a lock.
+Address defaultPage(const mod& record)
 {
-    QString both;
-    both.reserve(base.size() + address.size());
-    return both.append(base).append(address);
-}
-
-void putInFront(const QString& base, QString& address)
-{
-    if (!address.isEmpty() && !base.isEmpty())
-        address = joined(base, address);
-}
-
-QString defaultPage(const mod& record)
-{
+    QString page;
     if (record.source == workshopSource)
-        return deployment::workshopItemPage(record.id);
-    if (record.source == communitySource)
-        return deployment::communityEntryPage(record.id);
-    return {};
+        page = deployment::workshopItemPage(record.id);
+    else if (record.source == communitySource)
+        page = deployment::communityEntryPage(record.id);
+    const QByteArray id = QByteArray::number(record.id);
+    if (!page.endsWith(QLatin1StringView(id)))
+        return page;
+    thread_local AddressBase last;
+    const auto base = QStringView(page).chopped(id.size());
+    if (last.text() != base)
+        last = AddressBase(base.toString());
+    return {last, std::string_view(id.constData(), id.size())};
 }
 
 /// The addresses that an index puts in front of those of its mods.
 struct Bases {
-    QString mod;
-    QString file;
-    QString thumbnail;
+    AddressBase mod;
+    AddressBase file;
+    AddressBase thumbnail;
 
     explicit Bases(const repo_mods& index)
         : mod(index.mod_base_url), file(index.file_base_url), thumbnail(index.thumbnail_base_url)
@@ -146,11 +143,11 @@ void completeAddresses(mod& record, const Bases& bases)
     if (record.url.isEmpty())
         record.url = defaultPage(record);
     else
-        putInFront(bases.mod, record.url);
+        record.url = record.url.withBase(bases.mod);
 
-    putInFront(bases.thumbnail, record.thumbnail);
+    record.thumbnail = record.thumbnail.withBase(bases.thumbnail);
     for (file& archive : record.files)
-        putInFront(bases.file, archive.url);
+        archive.url = archive.url.withBase(bases.file);
 }
 
 /// The most that `completeAddresses` and the translation of tags add to a record: a longer copy of each
@@ -159,8 +156,8 @@ qint64 bytesOfCompletion(const mod& record, const Bases& bases)
 {
     constexpr qint64 listHeader = 16;
     constexpr qint64 lookedUp = 64;
-    const auto longer = [](const QString& base) {
-        return base.isEmpty() ? 0 : json::heapCost(2 * base.size());
+    const auto longer = [](const AddressBase& base) {
+        return base.text().isEmpty() ? 0 : json::heapCost(2 * base.text().size());
     };
     qint64 bytes = longer(bases.mod) + longer(bases.thumbnail) + record.files.size() * longer(bases.file);
     if (!record.tags.isEmpty())
@@ -171,8 +168,7 @@ qint64 bytesOfCompletion(const mod& record, const Bases& bases)
 
 /// Thousands of mods of an index have the same source, type, author, version or tags. Each is made once, from
 /// the document's bytes, and the records share that copy, and that of a tag's translation, so that the index
-/// holds each only once and makes no copy that it throws away. Lists of tags are not shared: few repeat, and
-/// looking them up took longer than reading them.
+/// holds each only once and makes no copy that it throws away.
 class SharedTexts {
 public:
     const QString& text(std::string_view bytes)
@@ -183,9 +179,18 @@ public:
         return found->second;
     }
 
+    /// Records with the same tags in the same order share both lists too.
     void shareAndTranslateTags(mod& record)
     {
         record.tagsLocalized.clear();
+        if (record.tags.isEmpty())
+            return;
+        const auto list = m_lists.constFind(record.tags);
+        if (list != m_lists.constEnd()) {
+            record.tags = list.key();
+            record.tagsLocalized = *list;
+            return;
+        }
         record.tagsLocalized.reserve(record.tags.size());
         for (QString& tag : record.tags) {
             auto translated = m_translations.constFind(tag);
@@ -194,6 +199,7 @@ public:
             tag = translated.key();
             record.tagsLocalized.append(*translated);
         }
+        m_lists.insert(record.tags, record.tagsLocalized);
     }
 
 private:
@@ -204,7 +210,8 @@ private:
     };
 
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
-    locale::Texts m_translations; ///< By the tag, whose first copy is the key.
+    locale::Texts m_translations;            ///< By the tag, whose first copy is the key.
+    QHash<QStringList, QStringList> m_lists; ///< The translations by the list of tags.
 };
 
 /// Set while the records of an index are read. Where the index names its bases before its list of mods, as
@@ -247,40 +254,34 @@ void readSharedList(json::Reader& reader, QStringList& list)
     json::readList<QString>(reader, list, readShared);
 }
 
-bool isAscii(std::string_view bytes)
-{
-    return std::ranges::all_of(bytes, [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
-void readAddress(json::Reader& reader, QString& field, QString Bases::*base)
+void readAddress(json::Reader& reader, Address& field, AddressBase Bases::*base)
 {
     if (!reading || !reading->completing || !reading->bases) {
-        json::read(reader, field);
+        read(reader, field);
         return;
     }
-    const QString& front = *reading->bases.*base;
+    const AddressBase& front = *reading->bases.*base;
     const auto bytes = reader.plainText();
-    if (!bytes || !isAscii(*bytes)) {
-        json::read(reader, field);
-        putInFront(front, field);
+    if (!bytes) {
+        read(reader, field);
+        field = field.withBase(front);
         return;
     }
     reader.spend(heapCostOfReading(*bytes));
-    const QLatin1StringView address(bytes->data(), std::ssize(*bytes));
-    field = address.isEmpty() || front.isEmpty() ? QString(address) : joined(front, address);
+    field = Address(front, *bytes);
 }
 
-void readPageAddress(json::Reader& reader, QString& field)
+void readPageAddress(json::Reader& reader, Address& field)
 {
     readAddress(reader, field, &Bases::mod);
 }
 
-void readThumbnailAddress(json::Reader& reader, QString& field)
+void readThumbnailAddress(json::Reader& reader, Address& field)
 {
     readAddress(reader, field, &Bases::thumbnail);
 }
 
-void readFileAddress(json::Reader& reader, QString& field)
+void readFileAddress(json::Reader& reader, Address& field)
 {
     readAddress(reader, field, &Bases::file);
 }
@@ -348,6 +349,137 @@ void read(json::Reader& reader, mod& record)
     reading->completionBytes += bytesOfCompletion(record, *reading->bases);
     if (reader.spent() + reading->completionBytes > reading->budget)
         reader.giveUp();
+}
+
+namespace {
+
+/// The first byte of an address without a base, and of one kept in UTF-16, as a text that UTF-8 would not
+/// hold unchanged. Any other is the number of its base.
+constexpr char noBase = 0;
+constexpr char wide = char(0xFF);
+
+/// All bases kept so far. Each stays in its place for the rest of the run, so that its text is read without
+/// the lock.
+class KeptBases {
+public:
+    static constexpr int room = 0xFE;
+
+    static KeptBases& get()
+    {
+        static KeptBases kept;
+        return kept;
+    }
+
+    /// 0 when there is no room for another.
+    quint8 numberOf(const QString& text)
+    {
+        const std::scoped_lock lock(m_mutex);
+        const int count = m_count;
+        for (int place = 0; place < count; ++place) {
+            if (m_texts[place] == text)
+                return static_cast<quint8>(place + 1);
+        }
+        if (count == room)
+            return 0;
+        m_texts[count] = text;
+        m_count = count + 1;
+        return static_cast<quint8>(count + 1);
+    }
+
+    const QString& text(quint8 number) const { return m_texts[number - 1]; }
+
+private:
+    std::mutex m_mutex;
+    std::array<QString, room> m_texts;
+    int m_count = 0;
+};
+
+QByteArray withFirstByte(char first, std::string_view rest)
+{
+    QByteArray bytes(1 + std::ssize(rest), Qt::Uninitialized);
+    bytes[0] = first;
+    std::ranges::copy(rest, bytes.begin() + 1);
+    return bytes;
+}
+
+std::string_view restOf(const QByteArray& bytes)
+{
+    return {bytes.constData() + 1, static_cast<std::size_t>(bytes.size() - 1)};
+}
+
+} // namespace
+
+AddressBase::AddressBase(const QString& text) : m_text(text)
+{
+    if (!text.isEmpty() && QStringView(text).isValidUtf16())
+        m_number = KeptBases::get().numberOf(text);
+}
+
+Address::Address(const QString& whole)
+{
+    if (whole.isEmpty())
+        return;
+    if (QStringView(whole).isValidUtf16()) {
+        const QByteArray bytes = whole.toUtf8();
+        m_bytes = withFirstByte(noBase, std::string_view(bytes.constData(), bytes.size()));
+    } else {
+        m_bytes = withFirstByte(wide, std::string_view(reinterpret_cast<const char*>(whole.constData()),
+                                                       whole.size() * sizeof(QChar)));
+    }
+}
+
+Address::Address(const AddressBase& base, std::string_view rest)
+{
+    if (rest.empty())
+        return;
+    if (base.m_number != 0)
+        m_bytes = withFirstByte(static_cast<char>(base.m_number), rest);
+    else if (base.text().isEmpty())
+        m_bytes = withFirstByte(noBase, rest);
+    else
+        *this = Address(base.text() + QString::fromUtf8(rest.data(), std::ssize(rest)));
+}
+
+QString Address::toString() const
+{
+    if (m_bytes.isEmpty())
+        return {};
+    const std::string_view rest = restOf(m_bytes);
+    if (m_bytes[0] == wide) {
+        QString whole(std::ssize(rest) / qsizetype{sizeof(QChar)}, Qt::Uninitialized);
+        std::ranges::copy(rest, reinterpret_cast<char*>(whole.data()));
+        return whole;
+    }
+    const QString restText = QString::fromUtf8(rest.data(), std::ssize(rest));
+    if (m_bytes[0] == noBase)
+        return restText;
+    return KeptBases::get().text(static_cast<quint8>(m_bytes[0])) + restText;
+}
+
+Address Address::withBase(const AddressBase& base) const
+{
+    if (m_bytes.isEmpty() || base.text().isEmpty())
+        return *this;
+    if (m_bytes[0] == noBase)
+        return {base, restOf(m_bytes)};
+    return base.text() + toString();
+}
+
+void read(json::Reader& reader, Address& field)
+{
+    if (const auto bytes = reader.plainText()) {
+        field = Address(AddressBase(), *bytes);
+        reader.spend(heapCostOfReading(*bytes));
+        return;
+    }
+    QString whole;
+    json::read(reader, whole);
+    field = whole;
+}
+
+QJsonValue from(const Address& field)
+{
+    return field.toString();
 }
 
 downloadRequest downloadRequest::fromLink(const QString& link)

@@ -7,6 +7,10 @@
 
 namespace qorda::repository {
 
+/// As the whole address.
+void read(json::Reader& reader, Address& field);
+QJsonValue from(const Address& field);
+
 main_json readMainIndex(const json::Document& document);
 
 /// The index with its mods newest first, their addresses made whole and their tags translated. What its

@@ -69,10 +69,11 @@ void previewSelectedMod()
         return;
 
     const double scale = thumbGadget->devicePixelRatio();
-    requestThumbnail(record->thumbnail, qRound(thumbGadget->width() * scale), [scale](QImage picture) {
-        picture.setDevicePixelRatio(scale);
-        widgets::showImage(thumbGadget, picture);
-    });
+    requestThumbnail(record->thumbnail.toString(), qRound(thumbGadget->width() * scale),
+                     [scale](QImage picture) {
+                         picture.setDevicePixelRatio(scale);
+                         widgets::showImage(thumbGadget, picture);
+                     });
 }
 
 Filter readFilter()
@@ -196,7 +197,7 @@ ModRef selectedMod()
 void openSelectedPage()
 {
     if (const ModRef record = selectedMod())
-        shell::openWebPage(record->url);
+        shell::openWebPage(record->url.toString());
 }
 
 } // namespace qorda::repository

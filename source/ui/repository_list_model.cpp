@@ -18,7 +18,7 @@ constexpr KnownColumn knownColumns[] = {
     {"author", "Author ID", [](const mod& entry) { return QString::number(entry.authorid); }},
     {"author_name", "Author", [](const mod& entry) { return entry.author; }},
     {"version", "Version", [](const mod& entry) { return entry.version; }},
-    {"url", "URL", [](const mod& entry) { return entry.url; }},
+    {"url", "URL", [](const mod& entry) { return entry.url.toString(); }},
     {"installed", "Status", [](const mod& entry) { return QString(entry.installed ? "1" : "0"); }},
 };
 

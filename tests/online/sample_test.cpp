@@ -43,7 +43,7 @@ TEST_F(Sample, InstallsFromBothOfItsIndexesAndUpdatesAMod)
     EXPECT_EQ(mods::findMod("ferrin_coastal_express_1")->version, "1.4");
     EXPECT_EQ(readFile(playersSettings), settingsBefore);
 
-    EXPECT_TRUE(http::get({repository::getMod("workshop", 70520)->thumbnail}).succeeded());
+    EXPECT_TRUE(http::get({repository::getMod("workshop", 70520)->thumbnail.toString()}).succeeded());
     bool avatarShown = false;
     modInformation::requestAvatar({.vlnetId = 501}, [&](const QImage&) { avatarShown = true; });
     EXPECT_TRUE(waitUntil([&] { return avatarShown; }));

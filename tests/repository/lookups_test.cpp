@@ -25,11 +25,11 @@ TEST_F(Repository, CompletesTheAddressesAndTagsOfAnIndex)
     const QList<repository::mod> mods = repository::loadedIndexes().at(0)->mods();
     QStringList pages;
     for (const repository::mod& record : mods)
-        pages.append(record.url);
+        pages.append(record.url.toString());
     EXPECT_THAT(pages, ElementsAre("m/page", "https://community.velmora.example/filebase/index.php/Entry/2",
                                    "http://steamcommunity.com/sharedfiles/filedetails/?id=3", ""));
-    EXPECT_EQ(mods[0].thumbnail + '|' + mods[1].thumbnail, "t/a.png|");
-    EXPECT_EQ(mods[0].files[0].url + '|' + mods[0].files[1].url, "f/a.zip|");
+    EXPECT_EQ(mods[0].thumbnail.toString() + '|' + mods[1].thumbnail.toString(), "t/a.png|");
+    EXPECT_EQ(mods[0].files[0].url.toString() + '|' + mods[0].files[1].url.toString(), "f/a.zip|");
     EXPECT_THAT(mods[0].tagsLocalized, ElementsAre("Steamer", "Monorail"));
 }
 
@@ -50,6 +50,47 @@ TEST_F(Repository, OrdersAnIndexNewestFirstAndTranslatesEachListOfTags)
     EXPECT_THAT(order, ElementsAre("d", "g", "b", "e", "a", "c", "h", "f"));
     EXPECT_THAT(translations,
                 ElementsAre("", "Steamer+Monorail", "", "Steamer", "Steamer", "Steamer+Monorail", "", ""));
+}
+
+TEST(Address, GivesBackWhatItWasMadeOfWithItsBaseInFront)
+{
+    using repository::Address;
+    using repository::AddressBase;
+    const QString loneHalf = QString("x") + QChar(0xD800);
+    const AddressBase base("https://b.example/ä/");
+    const AddressBase none;
+    const struct {
+        Address address;
+        QString whole;
+    } cases[] = {
+        {{}, ""},
+        {QString(), ""},
+        {QString("https://a.example/x y.zip"), "https://a.example/x y.zip"},
+        {QString("Lok_ö€😀.zip"), "Lok_ö€😀.zip"},
+        {loneHalf, loneHalf},
+        {{base, "1/ü.png"}, "https://b.example/ä/1/ü.png"},
+        {{base, ""}, ""},
+        {{none, "1.png"}, "1.png"},
+        {Address(QString("1.png")).withBase(base), "https://b.example/ä/1.png"},
+        {Address().withBase(base), ""},
+        {Address(QString("1.png")).withBase(none), "1.png"},
+        {Address(loneHalf).withBase(base), "https://b.example/ä/" + loneHalf},
+        {Address(base, "1.png").withBase(base), "https://b.example/ä/https://b.example/ä/1.png"},
+    };
+    for (const auto& [address, whole] : cases) {
+        EXPECT_EQ(address.toString(), whole);
+        EXPECT_EQ(address.isEmpty(), whole.isEmpty()) << whole.toStdString();
+        EXPECT_EQ(address, Address(whole)) << whole.toStdString();
+    }
+
+    // Far more bases than are kept, each still in front of its own addresses.
+    std::vector<AddressBase> bases;
+    for (int number = 0; number < 600; ++number)
+        bases.emplace_back(QString("https://host%1.example/").arg(number));
+    for (int number = 0; number < 600; ++number) {
+        EXPECT_EQ(Address(bases[number], "a.zip").toString(),
+                  QString("https://host%1.example/a.zip").arg(number));
+    }
 }
 
 TEST_F(Repository, LoadsAnIndexWithNumbersBeyondADoublesRangeAsTheNearestThatItsFieldsHold)
@@ -74,13 +115,13 @@ QString described(const repository::mod& record)
                        record.author,
                        record.version,
                        record.type,
-                       record.url,
-                       record.thumbnail,
+                       record.url.toString(),
+                       record.thumbnail.toString(),
                        QString::number(record.timechanged),
                        record.tags.join(u','),
                        record.tagsLocalized.join(u',')};
     for (const repository::file& archive : record.files)
-        fields << QString::number(archive.fileid) << archive.url << archive.foldername;
+        fields << QString::number(archive.fileid) << archive.url.toString() << archive.foldername;
     return fields.join(u'|');
 }
 
