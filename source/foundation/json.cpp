@@ -2,6 +2,7 @@
 
 #include "foundation/files.h"
 #include "foundation/text.h"
+#include "platform/system.h"
 
 #include <QJsonDocument>
 
@@ -41,6 +42,13 @@ Parsed parse(const QByteArray& bytes)
     std::string text = withPadding(bytes.size());
     text.assign(bytes.constData(), bytes.size());
     return check(std::move(text));
+}
+
+void Document::discard(std::size_t from, std::size_t to)
+{
+    to = std::min(to, text.size());
+    if (from < to)
+        platform::discardPages(text.data() + from, to - from);
 }
 
 Document withoutLongestList(const Document& document)

@@ -54,6 +54,9 @@ struct Document {
 
     bool isObject() const;
     simdjson::padded_string_view padded() const { return simdjson::padded_string_view(text); }
+    /// Gives the memory of this stretch of the text back to the system, as far as it fills whole pages, where
+    /// the text is read no more. It may then hold NULs there.
+    void discard(std::size_t from, std::size_t to);
 };
 
 struct Parsed {

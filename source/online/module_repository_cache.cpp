@@ -68,7 +68,7 @@ std::optional<repo_mods> readModIndexFile(const QString& file, const QString& en
         files::remove(file);
         return std::nullopt;
     }
-    const auto parsed = parseCache(file, enc);
+    auto parsed = parseCache(file, enc);
     if (!parsed)
         return std::nullopt;
     if (!parsed->root) {

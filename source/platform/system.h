@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,10 @@ void releaseFreedMemory();
 /// Otherwise a large document that has been read and freed raises the size from which it does so, and the
 /// next large list grows among the small blocks, which take its old places one by one.
 void keepLargeBlocksApart();
+
+/// Gives the system the pages that lie wholly inside this stretch of a block, which the process reads no
+/// more. Where the system takes them, they read as zeros afterwards; the block is freed as usual.
+void discardPages(char* start, std::size_t size) noexcept;
 
 /// Ends the process at once with this exit code: no destructor, exit handler or clean-up of a library runs,
 /// on any thread. May be called from a fault hook.

@@ -574,8 +574,9 @@ bool hasLongListOfMods(const json::Document& document)
 
 /// The index without its mods first, so that their bases are known, and then its mods in parts, on several
 /// threads. A parser for the whole text would take four times its size for as long as the records are made,
-/// and the records took longer to read than anything else.
-std::optional<repo_mods> readInParts(const json::Document& document, qint64 memoryLeft, Spent& spent)
+/// and the records took longer to read than anything else. The text of each part is given back once it has
+/// been read, so that the text and all records are never held together.
+std::optional<repo_mods> readInParts(json::Document& document, qint64 memoryLeft, Spent& spent)
 {
     const qint64 textBytes = std::ssize(document.text);
     const qint64 recordBudget = memoryLeft - json::heapWhileReading(textBytes);
@@ -605,14 +606,18 @@ std::optional<repo_mods> readInParts(const json::Document& document, qint64 memo
         reading = &context;
         const auto stopReading = qScopeGuard([] { reading = nullptr; });
         json::ListReader parts(document);
+        const auto& starts = document.longestList->starts;
         for (qsizetype part = from; part < to && !isTooLarge; part += recordsInAPart) {
             const qint64 taken = recordBytes;
             context.budget = (allBudget - taken - completionBytes) / readingThreads;
             context.completionBytes = 0;
             qint64 partBytes = 0;
+            const qsizetype end = std::min(part + recordsInAPart, to);
             const bool fits = parts.read(
-                part, std::min(part + recordsInAPart, to), (recordBudget - taken) / readingThreads, partBytes,
+                part, end, (recordBudget - taken) / readingThreads, partBytes,
                 [&](json::Reader& reader, qsizetype position) { read(reader, records[position]); });
+            // Up to the next part, which another thread may be reading.
+            document.discard(starts[part], end < count ? starts[end] : document.longestList->closing);
             recordBytes += partBytes;
             completionBytes += context.completionBytes;
             if (!fits)
@@ -638,7 +643,7 @@ std::optional<repo_mods> readInParts(const json::Document& document, qint64 memo
 
 } // namespace
 
-std::optional<repo_mods> readModIndex(const json::Document& document, qint64& memoryLeft)
+std::optional<repo_mods> readModIndex(json::Document& document, qint64& memoryLeft)
 {
     Spent spent;
     auto index = hasLongListOfMods(document) ? readInParts(document, memoryLeft, spent)

@@ -90,7 +90,7 @@ Verdict readAsTheProgramDoes(const QString& file)
 {
     Verdict verdict;
     const qint64 residentBefore = residentKiB();
-    const json::Parsed parsed = json::parseFile(file);
+    json::Parsed parsed = json::parseFile(file);
     verdict.accepted = parsed.root.has_value();
     if (verdict.accepted) {
         qint64 memory = qint64{64} << 20;

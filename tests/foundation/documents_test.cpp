@@ -167,6 +167,31 @@ TEST(Json, PrintsAnObjectMemberByMemberAsItsWholeTree)
     }
 }
 
+TEST(Json, GivesBackOnlyTheStretchOfTheTextThatIsDiscarded)
+{
+    constexpr std::size_t page = 4096;
+    struct Stretch {
+        std::size_t from;
+        std::size_t to;
+    };
+    // Inside one page, across pages from their middles, from and to their edges, beyond the end.
+    const Stretch stretches[] = {
+        {100, 200}, {page / 2, 3 * page + page / 2}, {0, 4 * page}, {0, 40 * page}, {3 * page, 2 * page}};
+    for (const auto [from, to] : stretches) {
+        auto document = json::parse("[\"" + QByteArray(6 * page, 'x') + "\"]").root.value();
+        const std::string before = document.text;
+        document.discard(from, to);
+        ASSERT_EQ(document.text.size(), before.size());
+        for (std::size_t at = 0; at < before.size(); ++at) {
+            if (at < from || at >= to) {
+                ASSERT_EQ(document.text[at], before[at]) << at << " after " << from << "-" << to;
+            } else if (document.text[at] != before[at]) {
+                ASSERT_EQ(document.text[at], '\0') << at << " after " << from << "-" << to;
+            }
+        }
+    }
+}
+
 TEST(Layout, IsATreeWhoseNodesCanBeFoundAndEmptied)
 {
     auto root = layout::parse(

@@ -18,7 +18,7 @@ QByteArray indexOf(const QByteArray& entry, qsizetype count)
 /// Reads the index as the loader does, with `bound` left for all indexes.
 bool fitsTheBound(const QByteArray& index)
 {
-    const auto parsed = json::parse(index).root;
+    auto parsed = json::parse(index).root;
     qint64 memoryLeft = bound;
     return parsed && repository::readModIndex(*parsed, memoryLeft).has_value();
 }

@@ -145,7 +145,7 @@ TEST_F(Repository, ReadsTheModsOfALargeIndexInPartsAsInOnePiece)
     const QString list = R"("mods": [)" + entries.join(u',') + ']';
     // Named before the list, as indexes do, and after it.
     for (const QString& index : {'{' + bases + ", " + list + '}', '{' + list + ", " + bases + '}'}) {
-        const json::Document inParts = json::parse(index.toUtf8()).root.value();
+        json::Document inParts = json::parse(index.toUtf8()).root.value();
         ASSERT_TRUE(inParts.longestList);
         json::Document inOnePiece = json::parse(index.toUtf8()).root.value();
         inOnePiece.longestList.reset();

@@ -8,7 +8,7 @@ namespace qorda::test {
 /// Makes a mod index known as if it had been loaded from `address`.
 inline void publishIndex(const QString& address, const QByteArray& document)
 {
-    const json::Document parsed = json::parse(document).root.value();
+    json::Document parsed = json::parse(document).root.value();
     qint64 memory = INT64_MAX;
     repository::publishIndex(
         std::make_shared<repository::LoadedIndex>(address, repository::readModIndex(parsed, memory).value()));

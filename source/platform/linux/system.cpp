@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -140,6 +141,16 @@ void keepLargeBlocksApart()
 {
     constexpr int largeBlock = 1024 * 1024;
     ::mallopt(M_MMAP_THRESHOLD, largeBlock);
+}
+
+void discardPages(char* start, std::size_t size) noexcept
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t end = (begin + size) / page * page;
+    if (first < end)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 MemoryStatus memoryStatus() noexcept

@@ -177,6 +177,11 @@ void keepLargeBlocksApart()
     // The system's heap gives large blocks pages of their own by itself.
 }
 
+void discardPages(char* /*start*/, std::size_t /*size*/) noexcept
+{
+    // The heap's pages stay its own until the block is freed.
+}
+
 void endProcess(int code) noexcept
 {
     // Even `_Exit` lets the loaded libraries clean up: they take their locks, and the C++ library destroys
