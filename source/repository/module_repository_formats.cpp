@@ -105,8 +105,9 @@ inline constexpr auto members<repo_mods> = std::tuple{
 namespace qorda::repository {
 namespace {
 
-/// Those of the default pages, which end in the mod's id, are kept as bases too. The last is remembered,
-/// since keeping a base takes a lock.
+/// The page of a mod from a source that the program knows, for a record without an address of its own. What
+/// comes before the id is kept as a base, and the last such base is remembered, since keeping one takes a
+/// lock.
 Address defaultPage(const mod& record)
 {
     QString page;

@@ -13,8 +13,8 @@ QJsonValue from(const Address& field);
 
 main_json readMainIndex(const json::Document& document);
 
-/// The index with its mods newest first, their addresses made whole and their tags translated. What its
-/// records take from the heap, as counted while they are made, is subtracted from `memoryLeft`; none when
+/// The index with its mods newest first, their addresses given their bases and their tags translated. What
+/// its records take from the heap, as counted while they are made, is subtracted from `memoryLeft`; none when
 /// that is not left, beside what reading takes for a while. A long list of mods is read in parts, and the
 /// text of each is given back to the system once read: the document is of no further use.
 std::optional<repo_mods> readModIndex(json::Document& document, qint64& memoryLeft);
