@@ -1,5 +1,7 @@
 #include "library/lua/budget.h"
 
+#include "library/lua/guard.h"
+
 #include "platform/faults.h"
 #include "platform/system.h"
 
@@ -129,12 +131,30 @@ void Budget::check(lua_State* state)
 
 void Budget::chargeResult(lua_State* state, std::size_t bytes)
 {
+    spendResult(bytes);
+    if (m_failure)
+        check(state);
+}
+
+void Budget::checkFromHost()
+{
+    checkTime();
+    if (m_failure)
+        throw Error::ofBudget();
+}
+
+void Budget::chargeResultFromHost(std::size_t bytes)
+{
+    spendResult(bytes);
+    checkFromHost();
+}
+
+void Budget::spendResult(std::size_t bytes)
+{
     if (bytes > m_resultBytes)
         fail("the script's result is too large");
     else
         m_resultBytes -= bytes;
-    if (m_failure)
-        check(state);
 }
 
 Budget::Resumption::Resumption(lua_State* resumer, lua_State* coroutine)
@@ -223,9 +243,7 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
-    const bool wasArmed = self.m_collector.disarm(self.m_state, self.m_allocated, state);
-    if (event->event == LUA_HOOKCALL || event->event == LUA_HOOKTAILCALL)
-        self.inspectCall(state);
+    self.m_collector.disarm(self.m_state, self.m_allocated, state);
     if (self.m_failure || self.m_isOverdue.load(std::memory_order_relaxed))
         self.check(state);
 
@@ -235,14 +253,12 @@ void Budget::onEvent(lua_State* state, lua_Debug* event)
         self.m_isStepWanted = false;
         isArmed = self.m_collector.armIfDue(state, self.m_allocated, !wantsStep);
     }
-    // The hook hears of instructions and returns only for a need that has now been met.
-    if (wasArmed || isArmed || event->event == LUA_HOOKCOUNT || event->event == LUA_HOOKRET) {
-        const std::scoped_lock lock(self.m_hookMutex);
-        self.setHook(state, isArmed);
-    }
+    // The hook was set for a need that has now been met.
+    const std::scoped_lock lock(self.m_hookMutex);
+    self.setHook(state, isArmed);
 }
 
-void Budget::inspectCall(lua_State* state)
+void Budget::checkCall(lua_State* state)
 {
     // Lua's own limit on nested calls allows more than a thread has on some systems.
     if (stackPosition() + stackLimit < m_stackAtStart)
@@ -250,6 +266,8 @@ void Budget::inspectCall(lua_State* state)
     // A function such as `string.format` would read the same long string a million times in one call.
     if (lua_gettop(state) * m_longestString > argumentsLimit && bytesInArguments(state) > argumentsLimit)
         fail("the script passes too much text to a function");
+    if (m_failure)
+        check(state);
 }
 
 void Budget::checkTime()
@@ -306,7 +324,7 @@ void Budget::setHook(lua_State* thread, bool isArmed)
     else if (needsEachInstruction())
         lua_sethook(thread, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
     else
-        lua_sethook(thread, onEvent, LUA_MASKCALL, 0);
+        lua_sethook(thread, nullptr, 0, 0);
 }
 
 // The watchdog's side, which runs with the watch locked.

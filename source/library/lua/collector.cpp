@@ -66,21 +66,6 @@ std::size_t entriesOf(lua_State* state, int table, std::size_t stopAt)
 
 } // namespace
 
-class Collector::Busy {
-public:
-    explicit Busy(Collector& collector) : m_collector(collector), m_wasBusy(collector.m_isBusy)
-    {
-        collector.m_isBusy = true;
-    }
-    ~Busy() { m_collector.m_isBusy = m_wasBusy; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Collector& m_collector;
-    bool m_wasBusy;
-};
-
 void Collector::watch(lua_State* state, int table, int metatable)
 {
     table = lua_absindex(state, table);
@@ -179,16 +164,36 @@ void Collector::setStepMultiplier(int percent)
 
 void Collector::collect(lua_State* state)
 {
-    makeSafe();
-    const Busy busy(*this);
-    lua_gc(state, LUA_GCCOLLECT, 0);
+    lua_pushcfunction(state, [](lua_State* caller) {
+        lua_gc(caller, LUA_GCCOLLECT, 0);
+        return 0;
+    });
+    runBusy(state, 0, 0);
 }
 
 bool Collector::step(lua_State* state, int kibibytes)
 {
+    lua_pushcfunction(state, [](lua_State* caller) {
+        lua_pushboolean(caller, lua_gc(caller, LUA_GCSTEP, static_cast<int>(lua_tointeger(caller, 1))));
+        return 1;
+    });
+    lua_pushinteger(state, kibibytes);
+    runBusy(state, 1, 1);
+    const bool isCycleDone = lua_toboolean(state, -1);
+    lua_pop(state, 1);
+    return isCycleDone;
+}
+
+void Collector::runBusy(lua_State* state, int arguments, int results)
+{
     makeSafe();
-    const Busy busy(*this);
-    return lua_gc(state, LUA_GCSTEP, kibibytes) != 0;
+    // A finalizer's error is raised once the collector is no longer busy.
+    const bool wasBusy = m_isBusy;
+    m_isBusy = true;
+    const int status = lua_pcall(state, arguments, results, 0);
+    m_isBusy = wasBusy;
+    if (status != LUA_OK)
+        lua_error(state);
 }
 
 void Collector::prepare()

@@ -47,8 +47,8 @@ public:
     bool isRunning = true;
 
 private:
-    class Busy;
-
+    /// Calls the function below the arguments with the collector busy.
+    void runBusy(lua_State* state, int arguments, int results);
     void prepareWorkspace(lua_State* state);
     void makeSafe();
     std::size_t loseLateWeakness();
