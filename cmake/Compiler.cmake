@@ -11,6 +11,12 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     set(QORDA_BUILD_MACHINE_ROOT "Z:")
 endif()
 
+# A thread of Windows has the stack that the executable asks for, by default 1 MiB. A script nests up to 200
+# calls of Lua's library, some with frames of 9 KiB, besides the program's own frames.
+if(WIN32)
+    add_link_options(-Wl,--stack,8388608)
+endif()
+
 if(NOT CMAKE_BUILD_TYPE)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()

@@ -291,24 +291,31 @@ void Budget::fail(const char* reason)
     if (!m_failure)
         m_failure = reason;
     const std::scoped_lock lock(m_hookMutex);
-    setHook(m_running, false);
+    setHook(m_running.load(), false);
 }
 
 void Budget::requestStep()
 {
     m_isStepWanted = true;
     const std::scoped_lock lock(m_hookMutex);
-    if (m_running)
-        setHook(m_running, false);
+    if (lua_State* running = m_running.load())
+        setHook(running, false);
 }
 
 void Budget::runs(lua_State* thread)
 {
-    const std::scoped_lock lock(m_hookMutex);
-    m_running = thread;
+    // Without a lock, which would cost a coroutine's yield a third more. Whatever the watchdog has done with
+    // the thread that ran before, it is done with it once its interruption is over: only then may that thread
+    // be freed.
+    m_running.store(thread);
+    if (m_isInterrupting.load()) {
+        const std::scoped_lock awaitEnd(m_hookMutex);
+    }
     // A coroutine takes its creator's hook when it is made, and keeps its own after that.
-    if (needsEachInstruction())
+    if (needsEachInstruction()) {
+        const std::scoped_lock lock(m_hookMutex);
         setHook(thread, false);
+    }
 }
 
 bool Budget::needsEachInstruction() const
@@ -332,9 +339,12 @@ void Budget::setHook(lua_State* thread, bool isArmed)
 void Budget::interrupt()
 {
     const std::scoped_lock lock(m_hookMutex);
+    m_isInterrupting.store(true);
+    // Before the look at the running thread: one that starts to run afterwards sees it, and sets its own hook.
     m_isOverdue.store(true);
     // Lua lets its hook be set at any moment, also while the thread runs, for this.
-    lua_sethook(m_running, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+    lua_sethook(m_running.load(), onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+    m_isInterrupting.store(false);
 }
 
 void Budget::watchOver()

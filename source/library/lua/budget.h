@@ -113,7 +113,9 @@ private:
     /// Keeps the watchdog and the script from setting a thread's hook at once, and the watchdog from reaching
     /// a coroutine after it has stopped running, when it may be freed.
     std::mutex m_hookMutex;
-    lua_State* m_running = nullptr; ///< Written under `m_hookMutex`, by the script's thread only.
+    std::atomic<lua_State*> m_running = nullptr; ///< Written by the script's thread only.
+    /// Set by the watchdog, under `m_hookMutex`, while it may reach the thread that was running.
+    std::atomic<bool> m_isInterrupting = false;
 };
 
 } // namespace qorda::lua
