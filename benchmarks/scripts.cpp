@@ -38,8 +38,9 @@ constexpr Work works[] = {
 // clang-format on
 
 // Of Lua's own test files, those that run in both without a change.
-constexpr const char* suiteFiles[] = {"api.lua", "big.lua", "bitwise.lua", "bwcoercion.lua", "code.lua", "math.lua", "nextvar.lua",
-                                      "pm.lua", "sort.lua", "tpack.lua", "utf8.lua", "vararg.lua"};
+constexpr const char* suiteFiles[] = {"api.lua",  "big.lua",   "bitwise.lua", "bwcoercion.lua",
+                                      "code.lua", "math.lua",  "nextvar.lua", "pm.lua",
+                                      "sort.lua", "tpack.lua", "utf8.lua",    "vararg.lua"};
 
 constexpr const char* prelude = "_soft = true function data() return {} end";
 
@@ -78,7 +79,8 @@ Figures runScripts()
     const QTemporaryDir root;
     const QString game = root.path() + "/game/";
     const QString folder = game + "mods/bench_1/";
-    require(QDir().mkpath(folder) && files::replace(folder + "strings.lua", prelude), "a script to be written");
+    require(QDir().mkpath(folder) && files::replace(folder + "strings.lua", prelude),
+            "a script to be written");
 
     std::vector<std::pair<std::string, QByteArray>> sources;
     for (const auto& [name, source] : works)
@@ -93,8 +95,7 @@ Figures runScripts()
 
     Figures figures;
     for (const auto& [name, source] : sources) {
-        require(files::replace(folder + "mod.lua", source),
-                "a script to be written");
+        require(files::replace(folder + "mod.lua", source), "a script to be written");
         double plain = 1e9;
         double confined = 1e9;
         // By turns, so that both meet the same load of a busy machine.

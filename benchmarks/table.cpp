@@ -48,7 +48,8 @@ constexpr Row rows[] = {
     {"script, building strings : plain Lua", "scripts.strings", "scripts.stringsPlain", 1.5},
     {"script, growing a string : plain Lua", "scripts.concatenations", "scripts.concatenationsPlain", 1.5},
     {"Lua's own tests that need no change : plain Lua", "scripts.suite", "scripts.suitePlain", 1.5},
-    {"script, growing a string beside many : plain Lua", "scripts.stringsBeside", "scripts.stringsBesidePlain", 1.5},
+    {"script, growing a string beside many : plain Lua", "scripts.stringsBeside",
+     "scripts.stringsBesidePlain", 1.5},
     {"script, loop after a failed coroutine : plain Lua", "scripts.afterCreate", "scripts.afterCreatePlain",
      1.5},
 

@@ -1,7 +1,6 @@
 #include "library/lua/budget.h"
 
 #include "library/lua/guard.h"
-
 #include "platform/faults.h"
 #include "platform/system.h"
 
@@ -340,7 +339,8 @@ void Budget::interrupt()
 {
     const std::scoped_lock lock(m_hookMutex);
     m_isInterrupting.store(true);
-    // Before the look at the running thread: one that starts to run afterwards sees it, and sets its own hook.
+    // Before the look at the running thread: one that starts to run afterwards sees it, and sets its own
+    // hook.
     m_isOverdue.store(true);
     // Lua lets its hook be set at any moment, also while the thread runs, for this.
     lua_sethook(m_running.load(), onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);

@@ -16,10 +16,11 @@ inline constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 /// instruction and call raises an error, so that catching it gains a script nothing.
 ///
 /// While nothing is due, a script runs without a hook: Lua looks for its hook at each call, and at each
-/// instruction while it has one that counts them. A watchdog thread, shared by all states, sets the hook when a
-/// state's time is up, so that the script's next instruction or call looks at the clock; so does the allocator
-/// when the collector is due for a step. The library functions that nest calls with large frames, and those
-/// that can read an argument many times over, check the stack and their arguments themselves (`checkCall`).
+/// instruction while it has one that counts them. A watchdog thread, shared by all states, sets the hook when
+/// a state's time is up, so that the script's next instruction or call looks at the clock; so does the
+/// allocator when the collector is due for a step. The library functions that nest calls with large frames,
+/// and those that can read an argument many times over, check the stack and their arguments themselves
+/// (`checkCall`).
 class Budget {
 public:
     Budget() = default;
@@ -37,8 +38,8 @@ public:
 
     /// Raises an error when the budget is spent. Every loop that a script can prolong has to call this.
     void check(lua_State* state);
-    /// Raises an error when the calls are nested so deeply that the stack of a thread might not hold them (Lua's
-    /// own limit counts calls, not bytes), or when a function would be given too much text to read.
+    /// Raises an error when the calls are nested so deeply that the stack of a thread might not hold them
+    /// (Lua's own limit counts calls, not bytes), or when a function would be given too much text to read.
     void checkCall(lua_State* state);
     /// Raises an error when the host has copied too much.
     void chargeResult(lua_State* state, std::size_t bytes);

@@ -42,8 +42,8 @@ int print(lua_State* state)
     return 0;
 }
 
-// Lua's own, but the coroutine runs in a `Budget::Resumption`, which must end before any error is raised. Moves
-// the values that the coroutine yields or returns, or its error, and returns how many; -1 for an error.
+// Lua's own, but the coroutine runs in a `Budget::Resumption`, which must end before any error is raised.
+// Moves the values that the coroutine yields or returns, or its error, and returns how many; -1 for an error.
 int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
 {
     if (!lua_checkstack(coroutine, arguments)) {
@@ -162,8 +162,9 @@ void openConfinedLibraries(lua_State* state, std::string_view gameFolder, std::s
     confineRequire(state);
     // They read each of their arguments, however many there are.
     replaceFunctions(state, LUA_MATHLIBNAME, {{"max", callChecked}, {"min", callChecked}});
-    replaceFunctions(state, LUA_BITLIBNAME,
-                     {{"band", callChecked}, {"bor", callChecked}, {"btest", callChecked}, {"bxor", callChecked}});
+    replaceFunctions(
+        state, LUA_BITLIBNAME,
+        {{"band", callChecked}, {"bor", callChecked}, {"btest", callChecked}, {"bxor", callChecked}});
     replaceFunctions(state, LUA_UTF8LIBNAME, {{"char", callChecked}});
     replaceFunctions(state, LUA_COLIBNAME, {{"resume", resume}, {"wrap", wrap}});
     confineLoaders(state, gameFolder, modFolder);

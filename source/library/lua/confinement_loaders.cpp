@@ -30,8 +30,8 @@ const char* nextPiece(lua_State* state, void* remainingSource, std::size_t* size
     return piece.data();
 }
 
-// Lua refuses a chunk that the mode excludes; a precompiled one is refused whatever the mode. Raises no error:
-// Lua catches those of the compiler.
+// Lua refuses a chunk that the mode excludes; a precompiled one is refused whatever the mode. Raises no
+// error: Lua catches those of the compiler.
 bool compile(lua_State* state, std::string_view source, const char* name, const char* mode = textOnly)
 {
     const bool isPrecompiled = source.starts_with(LUA_SIGNATURE[0]);
@@ -40,7 +40,8 @@ bool compile(lua_State* state, std::string_view source, const char* name, const 
 
 enum class Loaded { chunk, error, unreadable };
 
-// Compiles the content of a file whose chunk name lies on top of the stack, and pushes the chunk or the error.
+// Compiles the content of a file whose chunk name lies on top of the stack, and pushes the chunk or the
+// error.
 Loaded compileContent(lua_State* state, const std::optional<std::string>& content, const char* mode)
 {
     if (!content)
@@ -243,9 +244,9 @@ void confineLoaders(lua_State* state, std::string_view gameFolder, std::string_v
         lua_pushcclosure(state, search, 3);
     };
 
-    for (const std::string_view piece : {gameFolder, std::string_view("res/config/?.lua;"), gameFolder,
-                                         std::string_view("res/scripts/?.lua;"), modFolder,
-                                         std::string_view("res/scripts/?.lua")})
+    for (const std::string_view piece :
+         {gameFolder, std::string_view("res/config/?.lua;"), gameFolder,
+          std::string_view("res/scripts/?.lua;"), modFolder, std::string_view("res/scripts/?.lua")})
         pushBytes(state, piece);
     lua_concat(state, 6);
     lua_setfield(state, package, "path");

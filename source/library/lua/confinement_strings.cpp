@@ -186,7 +186,8 @@ void confineStrings(lua_State* state)
     replaceFunctions(state, LUA_STRLIBNAME,
                      {{"find", find}, {"gmatch", gmatch}, {"gsub", gsub}, {"match", match}, {"rep", rep}});
     // They read each of their arguments, however many there are, and `format` calls `__tostring`.
-    replaceFunctions(state, LUA_STRLIBNAME, {{"char", callChecked}, {"format", callChecked}, {"pack", callChecked}});
+    replaceFunctions(state, LUA_STRLIBNAME,
+                     {{"char", callChecked}, {"format", callChecked}, {"pack", callChecked}});
 }
 
 } // namespace qorda::lua

@@ -7,9 +7,9 @@
 
 /// Lua raises an error, and yields, with a jump over the C++ frames in between, whose destructors then never
 /// run; and a C++ exception must never reach Lua's own frames. So our C functions that Lua calls own objects
-/// with destructors only inside `contained`, which raises nothing, and make each call that may raise (one that
-/// checks an argument, allocates or may run a metamethod) outside of it. The host's readers, which own many
-/// such objects, throw an `Error` in place of raising one, and `luaParser::protect` raises it.
+/// with destructors only inside `contained`, which raises nothing, and make each call that may raise (one
+/// that checks an argument, allocates or may run a metamethod) outside of it. The host's readers, which own
+/// many such objects, throw an `Error` in place of raising one, and `luaParser::protect` raises it.
 namespace qorda::lua {
 
 /// A Lua error on its way through C++ code to where it can be raised.

@@ -352,8 +352,9 @@ TEST_F(OrdinaryScript, MayRequireALargeModule)
 TEST_F(OrdinaryScript, HasItsGarbageCollected)
 {
     // Also after a finalizer's error in a collection that the script asked for.
-    for (const QByteArray before : {"", "setmetatable({}, {__gc = error}) pcall(collectgarbage)",
-                                    "setmetatable({}, {__gc = error}) repeat until not pcall(collectgarbage, 'step')"}) {
+    for (const QByteArray before :
+         {"", "setmetatable({}, {__gc = error}) pcall(collectgarbage)",
+          "setmetatable({}, {__gc = error}) repeat until not pcall(collectgarbage, 'step')"}) {
         EXPECT_TRUE(read(before + R"(
             for i = 1, 1000 do local garbage = ("0123456789"):rep(1000) end
             assert(collectgarbage("count") < 4000)
@@ -384,6 +385,7 @@ TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
         "local co = coroutine.wrap(function() while true do coroutine.yield() end end) for i = 1, 1e5 do "
         "co() end",
         "pcall(coroutine.create) local x = 0 for i = 1, 1e7 do x = x + i end",
+        "t = {} for i = 1, 1e5 do t[i] = tostring(i) end local s = '' for i = 1, 1e4 do s = s .. i end",
     };
     for (const QByteArray& work : heavyWork) {
         writeFile(folder + "mod.lua", work + " function data() return {} end");
@@ -414,7 +416,6 @@ TEST_F(OrdinaryScript, IsNotChargedForTheTimeThatItCouldNotRun)
     });
     EXPECT_FALSE(luaL_dostring(state.get(), "suspend() for i = 1, 10000 do end"));
 }
-
 
 namespace nesting {
 
@@ -479,8 +480,8 @@ TEST_F(OrdinaryScript, NestsCallsWithinTheStackOfAnyThread)
 
         const std::uintptr_t used = reinterpret_cast<std::uintptr_t>(&start) - nesting::deepest;
         EXPECT_GT(nesting::levels, 40) << name;
-        EXPECT_LT(used, leastStack / 2) << name << ": " << used / nesting::levels << " bytes in each of "
-                                        << nesting::levels << " levels";
+        EXPECT_LT(used, leastStack / 2)
+            << name << ": " << used / nesting::levels << " bytes in each of " << nesting::levels << " levels";
     }
 }
 
