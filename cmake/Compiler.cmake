@@ -22,8 +22,8 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 # Designated initialisers leave out members on purpose.
-add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror
-                    -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wpedantic $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual> -Werror -Wno-missing-field-initializers)
 
 set(QORDA_SANITIZE "" CACHE STRING "Sanitizers to build with, such as address,undefined or thread")
 if(QORDA_SANITIZE)
