@@ -27,6 +27,7 @@ constexpr Benchmark benchmarks[] = {
     {"backups", 3, browseBackups},
     {"install", 5, installLargeMod},
     {"download", 5, downloadLargeFile},
+    {"scripts", 1, runScripts},
     {"program", 1, runProgram},
 };
 

@@ -22,6 +22,9 @@ Figures browseBackups();
 Figures installLargeMod();
 Figures downloadLargeFile();
 
+/// Scripts of mods, each confined and in a plain Lua state.
+Figures runScripts();
+
 /// The real executable, with the full collection.
 Figures runProgram();
 

@@ -11,13 +11,19 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     set(QORDA_BUILD_MACHINE_ROOT "Z:")
 endif()
 
+# A thread of Windows has the stack that the executable asks for, by default 1 MiB. A script nests up to 200
+# calls of Lua's library, some with frames of 9 KiB, besides the program's own frames.
+if(WIN32)
+    add_link_options(-Wl,--stack,8388608)
+endif()
+
 if(NOT CMAKE_BUILD_TYPE)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
 # Designated initialisers leave out members on purpose.
-add_compile_options(-Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror
-                    -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wpedantic $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual> -Werror -Wno-missing-field-initializers)
 
 set(QORDA_SANITIZE "" CACHE STRING "Sanitizers to build with, such as address,undefined or thread")
 if(QORDA_SANITIZE)

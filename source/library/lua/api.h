@@ -1,7 +1,8 @@
 #pragma once
 
-// The one way to Lua's headers, which no header outside this folder may reach. Lua is built as C++: an error
-// is an exception, so whatever may raise one must run inside `luaParser::protect`.
+// The one way to Lua's headers, which no header outside this folder may reach. Lua is built as C, whose
+// errors are jumps: whatever may raise one must run inside `luaParser::protect`, and keep to the rules of
+// guard.h.
 #include <lua.hpp>
 
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "library/lua/budget.h"
 
+#include "library/lua/guard.h"
 #include "platform/faults.h"
 #include "platform/system.h"
 
@@ -129,12 +130,30 @@ void Budget::check(lua_State* state)
 
 void Budget::chargeResult(lua_State* state, std::size_t bytes)
 {
+    spendResult(bytes);
+    if (m_failure)
+        check(state);
+}
+
+void Budget::checkFromHost()
+{
+    checkTime();
+    if (m_failure)
+        throw Error::ofBudget();
+}
+
+void Budget::chargeResultFromHost(std::size_t bytes)
+{
+    spendResult(bytes);
+    checkFromHost();
+}
+
+void Budget::spendResult(std::size_t bytes)
+{
     if (bytes > m_resultBytes)
         fail("the script's result is too large");
     else
         m_resultBytes -= bytes;
-    if (m_failure)
-        check(state);
 }
 
 Budget::Resumption::Resumption(lua_State* resumer, lua_State* coroutine)
@@ -223,9 +242,7 @@ bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
-    const bool wasArmed = self.m_collector.disarm(self.m_state, self.m_allocated, state);
-    if (event->event == LUA_HOOKCALL || event->event == LUA_HOOKTAILCALL)
-        self.inspectCall(state);
+    self.m_collector.disarm(self.m_state, self.m_allocated, state);
     if (self.m_failure || self.m_isOverdue.load(std::memory_order_relaxed))
         self.check(state);
 
@@ -235,14 +252,12 @@ void Budget::onEvent(lua_State* state, lua_Debug* event)
         self.m_isStepWanted = false;
         isArmed = self.m_collector.armIfDue(state, self.m_allocated, !wantsStep);
     }
-    // The hook hears of instructions and returns only for a need that has now been met.
-    if (wasArmed || isArmed || event->event == LUA_HOOKCOUNT || event->event == LUA_HOOKRET) {
-        const std::scoped_lock lock(self.m_hookMutex);
-        self.setHook(state, isArmed);
-    }
+    // The hook was set for a need that has now been met.
+    const std::scoped_lock lock(self.m_hookMutex);
+    self.setHook(state, isArmed);
 }
 
-void Budget::inspectCall(lua_State* state)
+void Budget::checkCall(lua_State* state)
 {
     // Lua's own limit on nested calls allows more than a thread has on some systems.
     if (stackPosition() + stackLimit < m_stackAtStart)
@@ -250,6 +265,8 @@ void Budget::inspectCall(lua_State* state)
     // A function such as `string.format` would read the same long string a million times in one call.
     if (lua_gettop(state) * m_longestString > argumentsLimit && bytesInArguments(state) > argumentsLimit)
         fail("the script passes too much text to a function");
+    if (m_failure)
+        check(state);
 }
 
 void Budget::checkTime()
@@ -273,24 +290,31 @@ void Budget::fail(const char* reason)
     if (!m_failure)
         m_failure = reason;
     const std::scoped_lock lock(m_hookMutex);
-    setHook(m_running, false);
+    setHook(m_running.load(), false);
 }
 
 void Budget::requestStep()
 {
     m_isStepWanted = true;
     const std::scoped_lock lock(m_hookMutex);
-    if (m_running)
-        setHook(m_running, false);
+    if (lua_State* running = m_running.load())
+        setHook(running, false);
 }
 
 void Budget::runs(lua_State* thread)
 {
-    const std::scoped_lock lock(m_hookMutex);
-    m_running = thread;
+    // Without a lock, which would cost a coroutine's yield a third more. Whatever the watchdog has done with
+    // the thread that ran before, it is done with it once its interruption is over: only then may that thread
+    // be freed.
+    m_running.store(thread);
+    if (m_isInterrupting.load()) {
+        const std::scoped_lock awaitEnd(m_hookMutex);
+    }
     // A coroutine takes its creator's hook when it is made, and keeps its own after that.
-    if (needsEachInstruction())
+    if (needsEachInstruction()) {
+        const std::scoped_lock lock(m_hookMutex);
         setHook(thread, false);
+    }
 }
 
 bool Budget::needsEachInstruction() const
@@ -306,7 +330,7 @@ void Budget::setHook(lua_State* thread, bool isArmed)
     else if (needsEachInstruction())
         lua_sethook(thread, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
     else
-        lua_sethook(thread, onEvent, LUA_MASKCALL, 0);
+        lua_sethook(thread, nullptr, 0, 0);
 }
 
 // The watchdog's side, which runs with the watch locked.
@@ -314,9 +338,13 @@ void Budget::setHook(lua_State* thread, bool isArmed)
 void Budget::interrupt()
 {
     const std::scoped_lock lock(m_hookMutex);
+    m_isInterrupting.store(true);
+    // Before the look at the running thread: one that starts to run afterwards sees it, and sets its own
+    // hook.
     m_isOverdue.store(true);
     // Lua lets its hook be set at any moment, also while the thread runs, for this.
-    lua_sethook(m_running, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+    lua_sethook(m_running.load(), onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+    m_isInterrupting.store(false);
 }
 
 void Budget::watchOver()

@@ -15,10 +15,12 @@ inline constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 /// instruction can cost a million times as much as another. Once the budget is spent, every further
 /// instruction and call raises an error, so that catching it gains a script nothing.
 ///
-/// The hook hears of every call, but of no instruction while nothing is due: Lua looks for its hook at each
-/// instruction while it has one that counts them. A watchdog thread, shared by all states, sets the counting
-/// hook when a state's time is up, so that the script's next instruction looks at the clock; so does the
-/// allocator when the collector is due for a step.
+/// While nothing is due, a script runs without a hook: Lua looks for its hook at each call, and at each
+/// instruction while it has one that counts them. A watchdog thread, shared by all states, sets the hook when
+/// a state's time is up, so that the script's next instruction or call looks at the clock; so does the
+/// allocator when the collector is due for a step. The library functions that nest calls with large frames,
+/// and those that can read an argument many times over, check the stack and their arguments themselves
+/// (`checkCall`).
 class Budget {
 public:
     Budget() = default;
@@ -36,8 +38,14 @@ public:
 
     /// Raises an error when the budget is spent. Every loop that a script can prolong has to call this.
     void check(lua_State* state);
+    /// Raises an error when the calls are nested so deeply that the stack of a thread might not hold them
+    /// (Lua's own limit counts calls, not bytes), or when a function would be given too much text to read.
+    void checkCall(lua_State* state);
     /// Raises an error when the host has copied too much.
     void chargeResult(lua_State* state, std::size_t bytes);
+    /// The same two for the host's C++ code, which throw an `Error` instead.
+    void checkFromHost();
+    void chargeResultFromHost(std::size_t bytes);
 
     /// Why the budget is spent; null while it is not.
     const char* failure() const { return m_failure; }
@@ -78,8 +86,8 @@ private:
     void release(void* block, std::size_t held);
     void account(void* block, std::size_t held, std::size_t size);
     bool grants(std::size_t size, std::size_t growth, bool isString);
-    void inspectCall(lua_State* state);
     void checkTime();
+    void spendResult(std::size_t bytes);
     void setDeadline(Clock::time_point deadline);
     void fail(const char* reason);
 
@@ -106,7 +114,9 @@ private:
     /// Keeps the watchdog and the script from setting a thread's hook at once, and the watchdog from reaching
     /// a coroutine after it has stopped running, when it may be freed.
     std::mutex m_hookMutex;
-    lua_State* m_running = nullptr; ///< Written under `m_hookMutex`, by the script's thread only.
+    std::atomic<lua_State*> m_running = nullptr; ///< Written by the script's thread only.
+    /// Set by the watchdog, under `m_hookMutex`, while it may reach the thread that was running.
+    std::atomic<bool> m_isInterrupting = false;
 };
 
 } // namespace qorda::lua

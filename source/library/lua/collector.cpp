@@ -10,6 +10,8 @@ namespace {
 // Lua visits every entry of a table with weak keys once for each link of the longest chain, and the links
 // cannot outnumber the entries of the tables that the scripts made weak.
 constexpr std::size_t longestConvergence = 20'000'000;
+// The bytes of debt that Lua's multiplier of a step applies to.
+constexpr std::size_t stepMultiplierUnit = 200;
 // A step amortises the look at the weak tables, which visits each of their entries.
 constexpr std::size_t bytesPerVisitedEntry = 64;
 
@@ -66,21 +68,6 @@ std::size_t entriesOf(lua_State* state, int table, std::size_t stopAt)
 
 } // namespace
 
-class Collector::Busy {
-public:
-    explicit Busy(Collector& collector) : m_collector(collector), m_wasBusy(collector.m_isBusy)
-    {
-        collector.m_isBusy = true;
-    }
-    ~Busy() { m_collector.m_isBusy = m_wasBusy; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Collector& m_collector;
-    bool m_wasBusy;
-};
-
 void Collector::watch(lua_State* state, int table, int metatable)
 {
     table = lua_absindex(state, table);
@@ -125,9 +112,9 @@ bool Collector::armIfDue(lua_State* state, std::size_t allocated, bool isRetry)
 {
     if (!isRetry)
         m_failedTries = 0;
-    const std::size_t bytes = allocated - m_allocatedAtStep;
-    if (m_isArmed || !isRunning || m_isBusy || bytes < std::max(fewestBytesPerStep, m_bytesPerStep))
+    if (m_isArmed || !isRunning || m_isBusy || allocated < m_dueAt)
         return false;
+    const std::size_t bytes = allocated - m_allocatedAtStep - m_credit;
     // Only the next instruction runs before the step, and none that can allocate and check for a step
     // (making a table, a closure, a text) changes what is weak.
     makeSafe();
@@ -135,14 +122,16 @@ bool Collector::armIfDue(lua_State* state, std::size_t allocated, bool isRetry)
     // step does the work of all the bytes since the last one, as the script's multiplier asks.
     constexpr std::size_t fewestMultiplier = 40;
     constexpr std::size_t mostMultiplier = std::numeric_limits<int>::max();
-    const std::size_t multiplier = std::clamp(bytes / 200 * static_cast<std::size_t>(m_stepMultiplier),
-                                              fewestMultiplier, mostMultiplier);
+    const std::size_t multiplier =
+        std::clamp(bytes / stepMultiplierUnit * static_cast<std::size_t>(m_stepMultiplier), fewestMultiplier,
+                   mostMultiplier);
     lua_gc(state, LUA_GCSETSTEPMUL, static_cast<int>(multiplier));
     lua_gc(state, LUA_GCRESTART, 0);
     m_isArmed = true;
     m_mayRun = true;
     m_armedThread = state;
     m_allocatedAtArming = allocated;
+    m_bytesAtArming = bytes;
     return true;
 }
 
@@ -164,6 +153,11 @@ bool Collector::disarm(lua_State* state, std::size_t allocated, const lua_State*
     if (allocated != m_allocatedAtArming) {
         m_allocatedAtStep = allocated;
         m_failedTries = 0;
+        // Lua multiplied the bytes of the whole instruction, which may be far more than a few: a long text's
+        // concatenation has it do the work of that many times the bytes, up to a whole cycle. A cycle visits
+        // what the state holds, and pays for as many bytes, as Lua's own pause between cycles has it.
+        const auto held = static_cast<std::size_t>(lua_gc(state, LUA_GCCOUNT, 0)) * 1024;
+        m_credit = std::min((allocated - m_allocatedAtArming) / stepMultiplierUnit * m_bytesAtArming, held);
         updateDue();
     } else {
         ++m_failedTries;
@@ -179,16 +173,36 @@ void Collector::setStepMultiplier(int percent)
 
 void Collector::collect(lua_State* state)
 {
-    makeSafe();
-    const Busy busy(*this);
-    lua_gc(state, LUA_GCCOLLECT, 0);
+    lua_pushcfunction(state, [](lua_State* caller) {
+        lua_gc(caller, LUA_GCCOLLECT, 0);
+        return 0;
+    });
+    runBusy(state, 0, 0);
 }
 
 bool Collector::step(lua_State* state, int kibibytes)
 {
+    lua_pushcfunction(state, [](lua_State* caller) {
+        lua_pushboolean(caller, lua_gc(caller, LUA_GCSTEP, static_cast<int>(lua_tointeger(caller, 1))));
+        return 1;
+    });
+    lua_pushinteger(state, kibibytes);
+    runBusy(state, 1, 1);
+    const bool isCycleDone = lua_toboolean(state, -1);
+    lua_pop(state, 1);
+    return isCycleDone;
+}
+
+void Collector::runBusy(lua_State* state, int arguments, int results)
+{
     makeSafe();
-    const Busy busy(*this);
-    return lua_gc(state, LUA_GCSTEP, kibibytes) != 0;
+    // A finalizer's error is raised once the collector is no longer busy.
+    const bool wasBusy = m_isBusy;
+    m_isBusy = true;
+    const int status = lua_pcall(state, arguments, results, 0);
+    m_isBusy = wasBusy;
+    if (status != LUA_OK)
+        lua_error(state);
 }
 
 void Collector::prepare()
@@ -211,7 +225,7 @@ void Collector::makeSafe()
 
 void Collector::updateDue()
 {
-    m_dueAt = m_allocatedAtStep + std::max(fewestBytesPerStep, m_bytesPerStep);
+    m_dueAt = m_allocatedAtStep + std::max(fewestBytesPerStep, m_bytesPerStep) + m_credit;
 }
 
 std::size_t Collector::loseLateWeakness()

@@ -47,8 +47,8 @@ public:
     bool isRunning = true;
 
 private:
-    class Busy;
-
+    /// Calls the function below the arguments with the collector busy.
+    void runBusy(lua_State* state, int arguments, int results);
     void prepareWorkspace(lua_State* state);
     void makeSafe();
     std::size_t loseLateWeakness();
@@ -68,6 +68,8 @@ private:
     int m_stepMultiplier = 200;
     std::size_t m_allocatedAtStep = 0;
     std::size_t m_allocatedAtArming = 0;
+    std::size_t m_bytesAtArming = 0;
+    std::size_t m_credit = 0; ///< The bytes that the last step did the work of beyond its own.
     std::size_t m_bytesPerStep = 0;
     std::size_t m_dueAt = fewestBytesPerStep;
 };

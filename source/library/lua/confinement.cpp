@@ -42,29 +42,83 @@ int print(lua_State* state)
     return 0;
 }
 
+// Lua's own, but the coroutine runs in a `Budget::Resumption`, which must end before any error is raised.
+// Moves the values that the coroutine yields or returns, or its error, and returns how many; -1 for an error.
+int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
+{
+    if (!lua_checkstack(coroutine, arguments)) {
+        lua_pushliteral(state, "too many arguments to resume");
+        return -1;
+    }
+    if (lua_status(coroutine) == LUA_OK && lua_gettop(coroutine) == 0) {
+        lua_pushliteral(state, "cannot resume dead coroutine");
+        return -1;
+    }
+    lua_xmove(state, coroutine, arguments);
+    const int status = [&] {
+        const Budget::Resumption resumption(state, coroutine);
+        return lua_resume(coroutine, state, arguments);
+    }();
+    if (status != LUA_OK && status != LUA_YIELD) {
+        lua_xmove(coroutine, state, 1);
+        return -1;
+    }
+    const int results = lua_gettop(coroutine);
+    if (!lua_checkstack(state, results + 1)) {
+        lua_pop(coroutine, results);
+        lua_pushliteral(state, "too many results to resume");
+        return -1;
+    }
+    lua_xmove(coroutine, state, results);
+    return results;
+}
+
 int resume(lua_State* state)
 {
     lua_State* coroutine = lua_tothread(state, 1);
     if (!coroutine)
         return callOriginal(state);
-    const Budget::Resumption resumption(state, coroutine);
-    return callOriginal(state);
+    const int results = resumeWith(state, coroutine, lua_gettop(state) - 1);
+    lua_pushboolean(state, results >= 0);
+    lua_insert(state, results >= 0 ? -results - 1 : -2);
+    return results >= 0 ? results + 1 : 2;
 }
 
-// Lua's own function, which finds the coroutine as its first upvalue, so it is called with this closure's.
 int callWrapped(lua_State* state)
 {
-    const Budget::Resumption resumption(state, lua_tothread(state, lua_upvalueindex(1)));
-    return lua_tocfunction(state, lua_upvalueindex(2))(state);
+    const int results = resumeWith(state, lua_tothread(state, lua_upvalueindex(1)), lua_gettop(state));
+    if (results >= 0)
+        return results;
+    if (lua_type(state, -1) == LUA_TSTRING) {
+        luaL_where(state, 1);
+        lua_insert(state, -2);
+        lua_concat(state, 2);
+    }
+    return lua_error(state);
 }
 
+// Takes the coroutine out of the function that Lua's own makes.
 int wrap(lua_State* state)
 {
     callOriginal(state);
     lua_getupvalue(state, -1, 1);
-    lua_pushvalue(state, -2);
-    lua_pushcclosure(state, callWrapped, 2);
+    lua_pushcclosure(state, callWrapped, 1);
     return 1;
+}
+
+// Lua's own finds the table `package` as its first upvalue, so it is called with this closure's.
+int require(lua_State* state)
+{
+    Budget::of(state).checkCall(state);
+    return lua_tocfunction(state, lua_upvalueindex(2))(state);
+}
+
+void confineRequire(lua_State* state)
+{
+    lua_getglobal(state, LUA_LOADLIBNAME);
+    lua_getglobal(state, "require");
+    lua_pushcclosure(state, require, 2);
+    lua_setglobal(state, "require");
 }
 
 int handleMessage(lua_State* state)
@@ -89,7 +143,7 @@ int xpcall(lua_State* state)
 
 } // namespace
 
-void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QString& modFolder)
+void openConfinedLibraries(lua_State* state, std::string_view gameFolder, std::string_view modFolder)
 {
     for (const luaL_Reg& library : libraries) {
         luaL_requiref(state, library.name, library.func, true);
@@ -105,6 +159,13 @@ void openConfinedLibraries(lua_State* state, const QString& gameFolder, const QS
 
     lua_register(state, "print", print);
     replaceFunctions(state, "_G", {{"xpcall", xpcall}});
+    confineRequire(state);
+    // They read each of their arguments, however many there are.
+    replaceFunctions(state, LUA_MATHLIBNAME, {{"max", callChecked}, {"min", callChecked}});
+    replaceFunctions(
+        state, LUA_BITLIBNAME,
+        {{"band", callChecked}, {"bor", callChecked}, {"btest", callChecked}, {"bxor", callChecked}});
+    replaceFunctions(state, LUA_UTF8LIBNAME, {{"char", callChecked}});
     replaceFunctions(state, LUA_COLIBNAME, {{"resume", resume}, {"wrap", wrap}});
     confineLoaders(state, gameFolder, modFolder);
     confineMetatables(state);
@@ -131,6 +192,12 @@ int callOriginal(lua_State* state)
 {
     // Without a call of Lua's in between, an error message names the function and the script's line as usual.
     return lua_tocfunction(state, lua_upvalueindex(1))(state);
+}
+
+int callChecked(lua_State* state)
+{
+    Budget::of(state).checkCall(state);
+    return callOriginal(state);
 }
 
 } // namespace qorda::lua

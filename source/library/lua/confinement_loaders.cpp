@@ -3,6 +3,7 @@
 #include "foundation/text.h"
 #include "library/lua/budget.h"
 #include "library/lua/confinement.h"
+#include "library/lua/guard.h"
 
 #include <algorithm>
 
@@ -29,16 +30,48 @@ const char* nextPiece(lua_State* state, void* remainingSource, std::size_t* size
     return piece.data();
 }
 
-// Lua refuses a chunk that the mode excludes; a precompiled one is refused whatever the mode.
+// Lua refuses a chunk that the mode excludes; a precompiled one is refused whatever the mode. Raises no
+// error: Lua catches those of the compiler.
 bool compile(lua_State* state, std::string_view source, const char* name, const char* mode = textOnly)
 {
     const bool isPrecompiled = source.starts_with(LUA_SIGNATURE[0]);
     return lua_load(state, nextPiece, &source, name, isPrecompiled ? textOnly : mode) == LUA_OK;
 }
 
+enum class Loaded { chunk, error, unreadable };
+
+// Compiles the content of a file whose chunk name lies on top of the stack, and pushes the chunk or the
+// error.
+Loaded compileContent(lua_State* state, const std::optional<std::string>& content, const char* mode)
+{
+    if (!content)
+        return Loaded::unreadable;
+    std::string_view source = *content;
+    if (source.starts_with(text::utf8Mark))
+        source.remove_prefix(text::utf8Mark.size());
+    if (source.starts_with('#'))
+        source.remove_prefix(std::min(source.find('\n'), source.size()));
+    return compile(state, source, lua_tolstring(state, -1, nullptr), mode) ? Loaded::chunk : Loaded::error;
+}
+
+// Leaves the chunk or an error message in the place of the chunk name.
+bool finishLoading(lua_State* state, const char* file, Loaded loaded)
+{
+    if (loaded == Loaded::unreadable) {
+        lua_pop(state, 1);
+        lua_pushfstring(state, "cannot open %s", file);
+        return false;
+    }
+    lua_remove(state, -2);
+    return loaded == Loaded::chunk;
+}
+
 bool loadFile(lua_State* state, const char* file, const char* mode = textOnly)
 {
-    return loadScript(state, file, readScript(file), mode);
+    lua_pushfstring(state, "@%s", file);
+    // The content is gone before any error can be raised.
+    const Loaded loaded = contained(state, [&] { return compileContent(state, readScript(file), mode); });
+    return finishLoading(state, file, loaded);
 }
 
 // What `load` and `loadfile` return; `environment` is the index of that argument, or 0 without one.
@@ -76,6 +109,7 @@ int joinPieces(lua_State* state)
 
 int load(lua_State* state)
 {
+    Budget::of(state).checkCall(state);
     const int environment = lua_isnone(state, 4) ? 0 : 4;
     const bool isText = lua_isstring(state, 1);
     const char* name = luaL_optstring(state, 2, isText ? checkBytes(state, 1).data() : "=(load)");
@@ -120,7 +154,9 @@ void pushCandidate(lua_State* state, std::string_view& path, const char* name)
     }
     const std::size_t end = std::min(path.find(';', literal), path.size());
     pushBytes(state, path.substr(0, literal));
-    luaL_gsub(state, std::string(path.substr(literal, end - literal)).c_str(), "?", name);
+    pushBytes(state, path.substr(literal, end - literal));
+    luaL_gsub(state, lua_tolstring(state, -1, nullptr), "?", name);
+    lua_remove(state, -2);
     lua_concat(state, 2);
     path.remove_prefix(end);
 }
@@ -134,7 +170,7 @@ bool findModule(lua_State* state, const char* name, std::string_view path)
         path.remove_prefix(start);
         pushCandidate(state, path, name);
         const char* file = checkBytes(state, -1).data();
-        if (files::size(file))
+        if (contained(state, [&] { return files::size(file).has_value(); }))
             return true;
         lua_pushfstring(state, "\n\tno file '%s'", file);
         lua_remove(state, -2);
@@ -175,12 +211,6 @@ int searchSourceFile(lua_State* state)
     return 2;
 }
 
-std::string withForwardSlashes(const QString& folder)
-{
-    // By way of backslashes, a network path keeps both of its leading separators.
-    return misc::path(folder, QStringLiteral("\\")).replace(u'\\', u'/').toStdString();
-}
-
 } // namespace
 
 std::optional<std::string> readScript(const QString& file)
@@ -191,34 +221,34 @@ std::optional<std::string> readScript(const QString& file)
 bool loadScript(lua_State* state, const char* file, const std::optional<std::string>& content,
                 const char* mode)
 {
-    if (!content) {
-        lua_pushfstring(state, "cannot open %s", file);
-        return false;
-    }
-    std::string_view source = *content;
-    if (source.starts_with(text::utf8Mark))
-        source.remove_prefix(text::utf8Mark.size());
-    if (source.starts_with('#'))
-        source.remove_prefix(std::min(source.find('\n'), source.size()));
-    return compile(state, source, (std::string("@") + file).c_str(), mode);
+    lua_pushfstring(state, "@%s", file);
+    return finishLoading(state, file, compileContent(state, content, mode));
 }
 
-void confineLoaders(lua_State* state, const QString& gameFolder, const QString& modFolder)
+std::string scriptFolder(const QString& folder)
+{
+    // By way of backslashes, a network path keeps both of its leading separators.
+    return misc::path(folder, QStringLiteral("\\")).replace(u'\\', u'/').toStdString();
+}
+
+void confineLoaders(lua_State* state, std::string_view gameFolder, std::string_view modFolder)
 {
     replaceFunctions(state, "_G", {{"load", load}, {"loadfile", loadfile}, {"dofile", dofile}});
 
-    const std::string game = withForwardSlashes(gameFolder);
-    const std::string mod = withForwardSlashes(modFolder);
     lua_getglobal(state, LUA_LOADLIBNAME);
     const int package = lua_gettop(state);
     const auto pushSearch = [&](lua_CFunction search) {
         lua_pushvalue(state, package);
-        pushBytes(state, game);
-        pushBytes(state, mod);
+        pushBytes(state, gameFolder);
+        pushBytes(state, modFolder);
         lua_pushcclosure(state, search, 3);
     };
 
-    pushBytes(state, game + "res/config/?.lua;" + game + "res/scripts/?.lua;" + mod + "res/scripts/?.lua");
+    for (const std::string_view piece :
+         {gameFolder, std::string_view("res/config/?.lua;"), gameFolder,
+          std::string_view("res/scripts/?.lua;"), modFolder, std::string_view("res/scripts/?.lua")})
+        pushBytes(state, piece);
+    lua_concat(state, 6);
     lua_setfield(state, package, "path");
     lua_pushnil(state);
     lua_setfield(state, package, "loadlib");

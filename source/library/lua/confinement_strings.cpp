@@ -1,3 +1,4 @@
+#include "library/lua/budget.h"
 #include "library/lua/confinement.h"
 #include "library/lua/matcher.h"
 
@@ -136,6 +137,7 @@ void addLookedUp(lua_State* state, luaL_Buffer& result, Matcher& matcher, Span f
 
 int gsub(lua_State* state)
 {
+    Budget::of(state).checkCall(state);
     const std::string_view subject = checkBytes(state, 1);
     Matcher matcher(state, subject, checkBytes(state, 2));
     const lua_Integer limit = luaL_optinteger(state, 4, LUA_MAXINTEGER);
@@ -183,6 +185,9 @@ void confineStrings(lua_State* state)
 {
     replaceFunctions(state, LUA_STRLIBNAME,
                      {{"find", find}, {"gmatch", gmatch}, {"gsub", gsub}, {"match", match}, {"rep", rep}});
+    // They read each of their arguments, however many there are, and `format` calls `__tostring`.
+    replaceFunctions(state, LUA_STRLIBNAME,
+                     {{"char", callChecked}, {"format", callChecked}, {"pack", callChecked}});
 }
 
 } // namespace qorda::lua

@@ -74,6 +74,7 @@ int remove(lua_State* state)
 
 int concat(lua_State* state)
 {
+    Budget::of(state).checkCall(state);
     const bool hasOwnEnd = !lua_isnoneornil(state, 4);
     if (mayTakeLong(state) || (hasOwnEnd && lua_istable(state, 1)))
         watchTable(state);
@@ -113,10 +114,22 @@ bool holdsOnlyCheapElements(lua_State* state)
     return true;
 }
 
+// With a function of the script's to compare by, each comparison is a call, which the budget's hook sees once
+// the time is up, and a plain table has nothing else that could take long.
+bool comparesByCalls(lua_State* state)
+{
+    if (!lua_istable(state, 1) || lua_isnoneornil(state, 2))
+        return false;
+    const bool hasMetatable = lua_getmetatable(state, 1) != 0;
+    lua_pop(state, hasMetatable ? 1 : 0);
+    return !hasMetatable;
+}
+
 // Otherwise each comparison is made a call, which the budget sees.
 int sort(lua_State* state)
 {
-    if (holdsOnlyCheapElements(state))
+    Budget::of(state).checkCall(state);
+    if (holdsOnlyCheapElements(state) || comparesByCalls(state))
         return callOriginal(state);
     if (!lua_isnone(state, 1) && lua_isnoneornil(state, 2)) {
         lua_settop(state, 1);

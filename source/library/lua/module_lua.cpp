@@ -5,6 +5,7 @@
 #include "foundation/module_locale.h"
 #include "foundation/module_misc.h"
 #include "library/lua/confinement.h"
+#include "library/lua/guard.h"
 #include "library/lua/module_luaParser_readers.h"
 #include "library/lua/module_luaParser_state.h"
 #include "library/lua/module_luaParser_values.h"
@@ -25,12 +26,17 @@ bool readData(lua_State* state, const char* procedure, const QString& file,
         return false;
     return luaParser::readResult(state, procedure, [&](const char*& step) {
         step = "lua_getglobal";
-        if (lua_getglobal(state, "data") != LUA_TFUNCTION) {
+        lua_pushcfunction(state, [](lua_State* caller) {
+            lua_getglobal(caller, "data");
+            return 1;
+        });
+        lua::callThrowing(state, 0, 1);
+        if (!lua_isfunction(state, -1)) {
             step = "lua_isfunction";
-            luaL_error(state, "data is not a function");
+            throw lua::Error("data is not a function");
         }
         step = "lua_pcall";
-        lua_call(state, 0, 1);
+        lua::callThrowing(state, 0, 1);
         luaParser::expectTable(state, step);
         read(lua_gettop(state));
     });

@@ -18,7 +18,7 @@ void openStringsLua(lua_State* state, const QString& file);
 
 namespace qorda::luaParser {
 
-/// The valid definitions in the "settings" table of "mod.lua", in their order. May raise an error.
+/// The valid definitions in the "settings" table of "mod.lua", in their order. May throw `lua::Error`.
 QList<mods::modLuaSetting> modlua_iterateSettingsTable(lua_State* state, int table);
 
 } // namespace qorda::luaParser

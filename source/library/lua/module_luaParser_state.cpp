@@ -4,6 +4,7 @@
 #include "foundation/module_debugger.h"
 #include "foundation/text.h"
 #include "library/lua/confinement.h"
+#include "library/lua/guard.h"
 
 #include <QStringDecoder>
 
@@ -26,7 +27,7 @@ int runWork(lua_State* state)
 {
     const auto& work = *static_cast<const std::function<void()>*>(lua_touserdata(state, -1));
     lua_pop(state, 1);
-    work();
+    lua::contained(state, work);
     return lua_gettop(state);
 }
 
@@ -73,8 +74,10 @@ std::unique_ptr<State> newLuaState(const QString& modFolder, const QString& game
 {
     auto made = std::make_unique<State>();
     lua_State* state = made->get();
+    const std::string game = lua::scriptFolder(gameFolder);
+    const std::string mod = lua::scriptFolder(modFolder);
     const auto furnish = [&] {
-        lua::openConfinedLibraries(state, gameFolder, modFolder);
+        lua::openConfinedLibraries(state, game, mod);
         lua_register(state, "_", lua::lua_translate);
     };
     if (!state || protect(state, furnish)) {
@@ -131,12 +134,13 @@ bool runFile(lua_State* state, const char* procedure, const QString& file,
              const std::optional<std::string>& content, std::size_t resultBytes)
 {
     lua::Budget::of(state).renew(resultBytes);
+    const QByteArray name = file.toUtf8();
     const auto error = protect(state, [&] {
         lua_settop(state, 0);
         lua_pushnil(state);
-        if (!lua::loadScript(state, file.toUtf8().constData(), content))
-            lua_error(state);
-        lua_call(state, 0, LUA_MULTRET);
+        if (!lua::loadScript(state, name.constData(), content))
+            throw lua::Error::onStack();
+        lua::callThrowing(state, 0, LUA_MULTRET);
         lua_copy(state, -1, 1);
         lua_settop(state, 1);
     });
@@ -159,7 +163,7 @@ void expectTable(lua_State* state, const char*& step)
 {
     step = "lua_istable";
     if (!lua_istable(state, -1))
-        luaL_error(state, "not a table");
+        throw lua::Error("not a table");
     step = "lua_next";
 }
 
@@ -169,20 +173,30 @@ namespace qorda::lua {
 
 int lua_translate(lua_State* state)
 {
-    static const QByteArray english(luaParser::fallbackLanguage.data(),
-                                    std::ssize(luaParser::fallbackLanguage));
     const std::string_view argument = luaL_checkstring(state, std::max(lua_gettop(state), 1));
-    luaParser::stateEntry& entry = luaParser::State::entryOf(state);
-    if (entry.language.isEmpty()) {
-        debugger::add("lua::lua_translate() - no language set, fallback to english");
-        entry.language = english;
-    }
-
-    const QByteArray key = QByteArray::fromRawData(argument.data(), std::ssize(argument));
-    QByteArray text = entry.languages.value(entry.language).value(key);
-    if (text.isEmpty())
-        text = entry.languages.value(english).value(key, key);
-    lua_pushlstring(state, text.constData(), text.size());
+    // The text stays where the state's entry keeps it.
+    const std::string_view text = contained(state, [&] {
+        static const QByteArray english(luaParser::fallbackLanguage.data(),
+                                        std::ssize(luaParser::fallbackLanguage));
+        luaParser::stateEntry& entry = luaParser::State::entryOf(state);
+        if (entry.language.isEmpty()) {
+            debugger::add("lua::lua_translate() - no language set, fallback to english");
+            entry.language = english;
+        }
+        const QByteArray key = QByteArray::fromRawData(argument.data(), std::ssize(argument));
+        const auto find = [&](const QByteArray& language) -> const QByteArray* {
+            const auto texts = entry.languages.constFind(language);
+            if (texts == entry.languages.cend())
+                return nullptr;
+            const auto found = texts->constFind(key);
+            return found == texts->cend() ? nullptr : &*found;
+        };
+        const QByteArray* found = find(entry.language);
+        if (!found || found->isEmpty())
+            found = find(english);
+        return found ? std::string_view(found->constData(), found->size()) : argument;
+    });
+    pushBytes(state, text);
     return 1;
 }
 

@@ -1,15 +1,39 @@
 #include "library/lua/module_luaParser_values.h"
 
 #include "library/lua/budget.h"
+#include "library/lua/guard.h"
 #include "library/lua/literals.h"
 
 namespace qorda::lua {
+namespace {
+
+int toText(lua_State* state)
+{
+    lua_tolstring(state, 1, nullptr);
+    return 1;
+}
+
+// Lua needs memory for the text of a number.
+void turnNumberIntoText(lua_State* state, int index)
+{
+    index = lua_absindex(state, index);
+    if (!lua_checkstack(state, 2))
+        throw Error("stack overflow");
+    lua_pushcfunction(state, toText);
+    lua_pushvalue(state, index);
+    callThrowing(state, 1, 1);
+    lua_replace(state, index);
+}
+
+} // namespace
 
 std::string_view textBytes(lua_State* state, int index)
 {
+    if (lua_type(state, index) == LUA_TNUMBER)
+        turnNumberIntoText(state, index);
     const char* bytes = lua_tolstring(state, index, nullptr);
     const std::string_view text = bytes ? bytes : "";
-    Budget::of(state).chargeResult(state, text.size());
+    Budget::of(state).chargeResultFromHost(text.size());
     return text;
 }
 
@@ -28,7 +52,7 @@ QString luaValueToLiteral(lua_State* state, int index)
         return lua::booleanLiteral(lua_toboolean(state, index));
     const QString literal = lua_isnumber(state, index) ? lua::numberLiteral(lua_tonumber(state, index))
                                                        : lua::stringLiteral(lua::textBytes(state, index));
-    lua::Budget::of(state).chargeResult(state, literal.size());
+    lua::Budget::of(state).chargeResultFromHost(literal.size());
     return literal;
 }
 
@@ -52,12 +76,13 @@ void forEachEntry(lua_State* state, int table,
 
     lua::Budget& budget = lua::Budget::of(state);
     table = lua_absindex(state, table);
-    luaL_checkstack(state, slotsPerWalk, nullptr);
+    if (!lua_checkstack(state, slotsPerWalk))
+        throw lua::Error("stack overflow");
     unsigned walked = 0;
     for (lua_pushnil(state); lua_next(state, table); lua_pop(state, 2)) {
         if (walked++ % entriesPerCheck == 0)
-            budget.check(state);
-        budget.chargeResult(state, bytesPerEntry);
+            budget.checkFromHost();
+        budget.chargeResultFromHost(bytesPerEntry);
         // The walk goes on from the key, so only a copy may be turned into a text.
         lua_pushvalue(state, -2);
         visit(lua::textBytes(state, -1), lua_absindex(state, -2));

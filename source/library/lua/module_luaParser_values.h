@@ -7,7 +7,8 @@
 
 #include <functional>
 
-// Takes values out of a state. All of it is charged to the state's budget and may raise an error.
+// Takes values out of a state. All of it is charged to the state's budget, and throws `lua::Error` in place
+// of raising a Lua error.
 
 namespace qorda::lua {
 

@@ -1,4 +1,5 @@
 #include "library/lua/budget.h"
+#include "library/lua/module_luaParser_state.h"
 #include "library/lua/scripts.h"
 #include "platform/system.h"
 
@@ -137,8 +138,9 @@ TEST_P(HostileScript, FailsSoonAndHarmsNothing)
         EXPECT_FALSE(read(QByteArray(prelude) + ';' + GetParam().source));
         EXPECT_LT(platform::threadProcessorTime(), 3s);
     }));
-    constexpr uint stackOfAThreadOnWindows = 1024 * 1024;
-    reader->setStackSize(stackOfAThreadOnWindows);
+    // Less than any thread of the program has.
+    constexpr uint smallStack = 1024 * 1024;
+    reader->setStackSize(smallStack);
     reader->start();
     reader->wait();
 
@@ -281,6 +283,30 @@ TEST_F(OrdinaryScript, SeesTheOtherGuardedFunctionsBehaveAsUsual)
         end
         try(printWith, nil) try(printWith, function() end)
         try(bit32.band, 6, 3) try(utf8.char, 252) try(os.difftime, 2, 1) try(os.date, "!%Y", 0)
+
+        try(math.max, 1, "3", 2) try(math.min) try(math.min, "x") try(bit32.bor, 1, "2") try(bit32.bxor)
+        try(bit32.btest, 1, {}) try(utf8.char, 72, -1) try(string.char, 72, "73") try(string.char, 256)
+        try(string.format, "%d %s", "7", setmetatable({}, {__tostring = function() return "shown" end}))
+        try(string.format, "%d", "x") try(string.pack, "i2 z", 1, "text") try(string.pack, "i2", "x")
+        try(table.concat, {1, 2}, ",") try(require)
+
+        local dead = coroutine.create(function() end)
+        coroutine.resume(dead)
+        try(coroutine.resume, dead) try(coroutine.resume, coroutine.running()) try(coroutine.resume, 1)
+        try(coroutine.resume, coroutine.create(function(...) return ... end), 1, nil, 3)
+        try(coroutine.resume, coroutine.create(error), {}) try(coroutine.wrap(error), "message")
+        try(coroutine.wrap(error), {}) try(coroutine.wrap(function() coroutine.yield(1, 2) end))
+        local twice = coroutine.wrap(function() end)
+        twice()
+        try(twice)
+        for _, across in ipairs{
+            function() return ("x"):gsub("x", coroutine.yield) end,
+            function() return table.sort({1, 2, 3}, coroutine.yield) end,
+            function() return ("%s"):format(setmetatable({}, {__tostring = coroutine.yield})) end,
+            function() return load(coroutine.yield) end,
+        } do
+            try(coroutine.wrap(across))
+        end
     )lua");
 }
 
@@ -325,10 +351,16 @@ TEST_F(OrdinaryScript, MayRequireALargeModule)
 
 TEST_F(OrdinaryScript, HasItsGarbageCollected)
 {
-    EXPECT_TRUE(read(R"(
-        for i = 1, 1000 do local garbage = ("0123456789"):rep(1000) end
-        assert(collectgarbage("count") < 4000)
-        function data() return {} end)"));
+    // Also after a finalizer's error in a collection that the script asked for.
+    for (const QByteArray before :
+         {"", "setmetatable({}, {__gc = error}) pcall(collectgarbage)",
+          "setmetatable({}, {__gc = error}) repeat until not pcall(collectgarbage, 'step')"}) {
+        EXPECT_TRUE(read(before + R"(
+            for i = 1, 1000 do local garbage = ("0123456789"):rep(1000) end
+            assert(collectgarbage("count") < 4000)
+            function data() return {} end)"))
+            << before.constData();
+    }
 }
 
 TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
@@ -353,6 +385,7 @@ TEST_F(OrdinaryScript, CostsLittleMoreThanInPlainLua)
         "local co = coroutine.wrap(function() while true do coroutine.yield() end end) for i = 1, 1e5 do "
         "co() end",
         "pcall(coroutine.create) local x = 0 for i = 1, 1e7 do x = x + i end",
+        "t = {} for i = 1, 1e5 do t[i] = tostring(i) end local s = '' for i = 1, 1e4 do s = s .. i end",
     };
     for (const QByteArray& work : heavyWork) {
         writeFile(folder + "mod.lua", work + " function data() return {} end");
@@ -382,6 +415,74 @@ TEST_F(OrdinaryScript, IsNotChargedForTheTimeThatItCouldNotRun)
         return 0;
     });
     EXPECT_FALSE(luaL_dostring(state.get(), "suspend() for i = 1, 10000 do end"));
+}
+
+namespace nesting {
+
+std::uintptr_t deepest = 0;
+int levels = 0;
+
+int note(lua_State* /*state*/)
+{
+    const char here = 0;
+    deepest = std::min(deepest, reinterpret_cast<std::uintptr_t>(&here));
+    ++levels;
+    return 0;
+}
+
+} // namespace nesting
+
+struct Nesting {
+    const char* name;
+    const char* call; ///< Calls `f` from within a function of the library.
+};
+
+// clang-format off
+constexpr Nesting nestings[] = {
+    {"gsub", "string.gsub('x', 'x', f)"},
+    {"gsubByTable", "string.gsub('x', 'x', setmetatable({}, {__index = f}))"},
+    {"format", "string.format('%s', setmetatable({}, {__tostring = function() f() return '' end}))"},
+    {"concat", "table.concat(setmetatable({}, {__len = function() return 1 end, __index = function() f() return '' end}))"},
+    {"load", "local given load(function() if not given then given = true f() end end)"},
+    {"require", "package.searchers = {f} require 'x'"},
+    {"sort", "table.sort({1, 2, 3}, function(a, b) f() return a < b end)"},
+    {"sortProxy", "table.sort(setmetatable({}, {__len = function() return 2 end, __index = function() f() return 1 end}))"},
+    {"insert", "table.insert(setmetatable({}, {__newindex = f}), 1, 1)"},
+    {"move", "table.move(setmetatable({}, {__index = f}), 1, 1, 1, {})"},
+    {"tostring", "tostring(setmetatable({}, {__tostring = function() f() return '' end}))"},
+    {"print", "print(setmetatable({}, {__tostring = function() f() return '' end}))"},
+    {"pcall", "pcall(f)"},
+    {"xpcall", "xpcall(f, print)"},
+    {"index", "local _ = setmetatable({}, {__index = f}).x"},
+    {"resume", "coroutine.resume(coroutine.create(f))"},
+    {"wrap", "coroutine.wrap(f)()"},
+    {"finalizer", "setmetatable({}, {__gc = f}) collectgarbage()"},
+    // Up to the depth at which the functions that check it stop, and then as far as Lua allows.
+    {"mixed", "n = (n or 0) + 1 if n < 50 then string.gsub('x', 'x', f) else setmetatable({}, {__gc = f}) "
+              "collectgarbage() end"},
+};
+// clang-format on
+
+TEST_F(OrdinaryScript, NestsCallsWithinTheStackOfAnyThread)
+{
+    // What a thread of the program has at least: Linux gives 2 MiB or more, and on Windows, where a thread
+    // has what the executable asks for, the program asks for 8 MiB.
+    constexpr std::uintptr_t leastStack = std::uintptr_t{2} * 1024 * 1024;
+    for (const auto& [name, call] : nestings) {
+        const auto state = luaParser::newLuaState(folder, game, {});
+        ASSERT_TRUE(state);
+        lua_register(state->get(), "note", nesting::note);
+        writeFile(folder + "nest.lua", QByteArray("function f() note() ") + call + " end f()");
+        const char start = 0;
+        nesting::deepest = reinterpret_cast<std::uintptr_t>(&start);
+        nesting::levels = 0;
+        luaParser::runFile(state->get(), "test", folder + "nest.lua", 0);
+
+        const std::uintptr_t used = reinterpret_cast<std::uintptr_t>(&start) - nesting::deepest;
+        EXPECT_GT(nesting::levels, 40) << name;
+        EXPECT_LT(used, leastStack / 2)
+            << name << ": " << used / nesting::levels << " bytes in each of " << nesting::levels << " levels";
+    }
 }
 
 } // namespace
