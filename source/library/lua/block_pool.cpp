@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <utility>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
@@ -82,10 +80,8 @@ void BlockPool::close()
     m_freeBlocks.fill(nullptr);
 }
 
-void* BlockPool::allocate(std::size_t size)
+void* BlockPool::carve(std::size_t size)
 {
-    if (size > largestBlock || size == 0)
-        return std::malloc(size);
     const std::size_t steps = stepsOf(size);
     void* block = nullptr;
     if (FreeBlock*& first = m_freeBlocks[steps - 1]) {
@@ -119,12 +115,8 @@ void* BlockPool::resize(void* block, std::size_t held, std::size_t size)
     return moved;
 }
 
-void BlockPool::free(void* block, std::size_t held)
+void BlockPool::keepPoisoned(void* block, std::size_t held)
 {
-    if (!holds(block)) {
-        std::free(block);
-        return;
-    }
     const std::size_t steps = stepsOf(held);
     FreeBlock*& first = m_freeBlocks[steps - 1];
     unpoison(block, sizeof(FreeBlock));

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 
 namespace qorda::lua {
 
@@ -30,18 +33,51 @@ public:
     void close();
 
     /// Null when there is no memory.
-    void* allocate(std::size_t size);
+    void* allocate(std::size_t size)
+    {
+        if (size == 0 || size > largestBlock)
+            return std::malloc(size);
+        FreeBlock*& first = m_freeBlocks[stepsOf(size) - 1];
+        if (!first || isSanitized)
+            return carve(size);
+        return std::exchange(first, first->next);
+    }
     /// `held` is the size that the block was last given. Null, with the block as it was, when there is no
     /// memory.
     void* resize(void* block, std::size_t held, std::size_t size);
-    void free(void* block, std::size_t held);
+    void free(void* block, std::size_t held)
+    {
+        if (!holds(block))
+            std::free(block);
+        else if (isSanitized)
+            keepPoisoned(block, held);
+        else {
+            FreeBlock*& first = m_freeBlocks[stepsOf(held) - 1];
+            first = new (block) FreeBlock{first};
+        }
+    }
 
 private:
     struct FreeBlock {
         FreeBlock* next;
     };
 
-    static std::size_t stepsOf(std::size_t size) { return (size + step - 1) / step; }
+    /// Then the blocks that are not in use are poisoned, so that the sanitizer sees their use.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr bool isSanitized = true;
+#else
+    static constexpr bool isSanitized = false;
+#endif
+
+    /// A block from those that are free or else from the unused part of the region; from the system when
+    /// neither has one.
+    void* carve(std::size_t size);
+    void keepPoisoned(void* block, std::size_t held);
+
+    static std::size_t stepsOf(std::size_t size)
+    {
+        return (size + step - 1) / step;
+    }
     bool holds(const void* block) const
     {
         const auto address = reinterpret_cast<std::uintptr_t>(block);

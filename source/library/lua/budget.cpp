@@ -174,7 +174,7 @@ void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size
     return resized;
 }
 
-void Budget::release(void* block, std::size_t held)
+inline void Budget::release(void* block, std::size_t held)
 {
     const bool isLast = block && block == m_stateBlock;
     // The watchdog must not reach a state that is gone.
@@ -186,7 +186,7 @@ void Budget::release(void* block, std::size_t held)
         m_blocks.close();
 }
 
-void Budget::account(void* block, std::size_t held, std::size_t size)
+inline void Budget::account(void* block, std::size_t held, std::size_t size)
 {
     m_memory += size - held;
     if (!m_stateBlock)
@@ -198,7 +198,7 @@ void Budget::account(void* block, std::size_t held, std::size_t size)
         requestStep();
 }
 
-bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
+inline bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 {
     if (isString && size > stringLimit)
         return false;
