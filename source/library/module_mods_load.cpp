@@ -109,9 +109,10 @@ void dropRemovedMods(Model& model, const FoundMods& found)
 
 mod& recordFor(Model& model, const QString& key, const QString& type)
 {
-    const auto cached = model.find(key);
-    if (cached == model.end())
-        return addToMap(model, key, type);
+    // One look into a large model, where a new record goes too.
+    const auto cached = model.lowerBound(key);
+    if (cached == model.end() || cached.key() != key)
+        return addToMap(model, cached, key, type);
 
     if (cached->aux.type != type) {
         // What the cache has was read from another folder.

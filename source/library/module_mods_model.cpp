@@ -90,6 +90,12 @@ mod& addToMap(Model& model, const QString& id, const QString& type)
     return *model.insert(id, {.vlm_id = id, .aux = {.type = type}});
 }
 
+mod& addToMap(Model& model, Model::iterator next, const QString& id, const QString& type)
+{
+    debugger::add("mods::addToMap() - add new mod {", id, "} to internal hash table");
+    return *model.insert(next, id, {.vlm_id = id, .aux = {.type = type}});
+}
+
 std::optional<mod> findMod(const QString& key)
 {
     const std::scoped_lock lock(modsMutex);

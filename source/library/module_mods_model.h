@@ -35,5 +35,7 @@ std::optional<QList<mod>> loadedModsOf(const GameFolder& game);
 
 /// A new record in `model`, in place of any with that key.
 mod& addToMap(Model& model, const QString& id, const QString& type);
+/// The same for a key that `model` lacks, whose record goes just before `next`.
+mod& addToMap(Model& model, Model::iterator next, const QString& id, const QString& type);
 
 } // namespace qorda::mods

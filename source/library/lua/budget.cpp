@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -83,6 +82,7 @@ Budget::~Budget()
 lua_State* Budget::newState()
 {
     m_stateBlock = nullptr;
+    m_blocks.open();
     m_state = lua_newstate(allocate, this);
     if (!m_state)
         return nullptr;
@@ -184,7 +184,7 @@ void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size
 
     void* resized = nullptr;
     if (size <= held || self.grants(size, size - held, isString))
-        resized = block ? std::realloc(block, size) : std::malloc(size);
+        resized = block ? self.m_blocks.resize(block, held, size) : self.m_blocks.allocate(size);
     // Lua answers a refusal with a collection.
     if (resized)
         self.account(resized, held, size);
@@ -193,16 +193,19 @@ void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size
     return resized;
 }
 
-void Budget::release(void* block, std::size_t held)
+inline void Budget::release(void* block, std::size_t held)
 {
+    const bool isLast = block && block == m_stateBlock;
     // The watchdog must not reach a state that is gone.
-    if (block && block == m_stateBlock)
+    if (isLast)
         stopWatching();
-    std::free(block);
+    m_blocks.free(block, held);
     m_memory -= held;
+    if (isLast)
+        m_blocks.close();
 }
 
-void Budget::account(void* block, std::size_t held, std::size_t size)
+inline void Budget::account(void* block, std::size_t held, std::size_t size)
 {
     m_memory += size - held;
     if (!m_stateBlock)
@@ -214,7 +217,7 @@ void Budget::account(void* block, std::size_t held, std::size_t size)
         requestStep();
 }
 
-bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
+inline bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 {
     if (isString && size > stringLimit)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/lua/block_pool.h"
 #include "library/lua/collector.h"
 
 #include <atomic>
@@ -93,6 +94,7 @@ private:
 
     lua_State* m_state = nullptr;
     const void* m_stateBlock = nullptr; ///< The memory of the main thread, the last that Lua frees.
+    BlockPool m_blocks;
     Collector m_collector;
     const char* m_failure = nullptr;
     /// Written under the watchdog's lock, so that it sees every change.
