@@ -121,13 +121,16 @@ pid_t listenAsAnotherUser(int report)
     // Whatever ends the test, the listener goes with it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     constexpr uid_t nobody = 65534;
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        std::_Exit(EXIT_FAILURE);
+    // Made as "nobody": the kernel names a socket's maker as its owner, and the listener's stands for a
+    // connection that has not been accepted yet.
     const int server = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{
         .sin_family = AF_INET, .sin_port = htons(14123), .sin_addr = {htonl(INADDR_LOOPBACK)}};
     // The port may still hold the closed connections of an earlier test, as it does for the program.
     const int reuse = 1;
-    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0 ||
-        ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+    if (::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(server, 8) != 0)
         std::_Exit(EXIT_FAILURE);
