@@ -82,12 +82,12 @@ std::optional<QList<mod>> loadedModsOf(const GameFolder& game)
 
 mod& addToMap(Model& model, const QString& id, const QString& type)
 {
-    if (model.contains(id)) {
+    const auto next = model.lowerBound(id);
+    if (next != model.end() && next.key() == id) {
         debugger::add("mods::addToMap() - WARNING: mod {", id,
                       "} already in hash table -> delete old mod and overwrite with new");
     }
-    debugger::add("mods::addToMap() - add new mod {", id, "} to internal hash table");
-    return *model.insert(id, {.vlm_id = id, .aux = {.type = type}});
+    return addToMap(model, next, id, type);
 }
 
 mod& addToMap(Model& model, Model::iterator next, const QString& id, const QString& type)

@@ -121,18 +121,8 @@ void Budget::renew(std::size_t resultBytes)
 void Budget::check(lua_State* state)
 {
     checkTime();
-    if (m_failure) {
-        // A message would need memory. The host asks for `failure` instead.
-        lua_pushnil(state);
-        lua_error(state);
-    }
-}
-
-void Budget::chargeResult(lua_State* state, std::size_t bytes)
-{
-    spendResult(bytes);
     if (m_failure)
-        check(state);
+        Error::ofBudget().raise(state);
 }
 
 void Budget::checkFromHost()
@@ -144,16 +134,11 @@ void Budget::checkFromHost()
 
 void Budget::chargeResultFromHost(std::size_t bytes)
 {
-    spendResult(bytes);
-    checkFromHost();
-}
-
-void Budget::spendResult(std::size_t bytes)
-{
     if (bytes > m_resultBytes)
         fail("the script's result is too large");
     else
         m_resultBytes -= bytes;
+    checkFromHost();
 }
 
 Budget::Resumption::Resumption(lua_State* resumer, lua_State* coroutine)

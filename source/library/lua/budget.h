@@ -42,10 +42,10 @@ public:
     /// Raises an error when the calls are nested so deeply that the stack of a thread might not hold them
     /// (Lua's own limit counts calls, not bytes), or when a function would be given too much text to read.
     void checkCall(lua_State* state);
-    /// Raises an error when the host has copied too much.
-    void chargeResult(lua_State* state, std::size_t bytes);
-    /// The same two for the host's C++ code, which throw an `Error` instead.
+    /// For the host's C++ code: throws an `Error` where `check` raises one.
     void checkFromHost();
+    /// Lets the host copy `bytes` more of the result, and throws an `Error` when it has copied too much or
+    /// the budget is spent.
     void chargeResultFromHost(std::size_t bytes);
 
     /// Why the budget is spent; null while it is not.
@@ -88,7 +88,6 @@ private:
     void account(void* block, std::size_t held, std::size_t size);
     bool grants(std::size_t size, std::size_t growth, bool isString);
     void checkTime();
-    void spendResult(std::size_t bytes);
     void setDeadline(Clock::time_point deadline);
     void fail(const char* reason);
 
