@@ -179,6 +179,57 @@ std::optional<Model> readCache(const QString& file)
     return read;
 }
 
+bool write(const GameFolder& game, const QList<mod>& records)
+{
+    if (isUnread(cacheFile(game))) {
+        debugger::add("mods::saveList() - ERROR: {", cacheFile(game), "} was not read and is not written over");
+        return false;
+    }
+
+    // Record by record: the tree of a large library took more memory than all else that a load of the
+    // repositories meanwhile holds besides its index.
+    QByteArray text = json::printMembers(records.size(), [&](qsizetype index) {
+        const mod& record = records.at(index);
+        return json::NamedValue(record.vlm_id, json::from(record));
+    });
+
+    misc::CreateDirectory(game.qorda());
+    const bool written = files::replace(cacheFile(game), text);
+    if (!written)
+        debugger::add("mods::saveList() - ERROR: cannot write {", cacheFile(game), "}");
+    // The text would stay with the allocator otherwise, as a load of the repositories that ends meanwhile has
+    // given back what it freed already.
+    text = {};
+    platform::releaseFreedMemory();
+    return written;
+}
+
+enum class Save : bool { any, last };
+
+bool save(const GameFolder& game, Save which)
+{
+    if (!libraryLoaded.isSet())
+        return false;
+    if (!game.isSet()) {
+        debugger::add("mods::saveList() - gameDirectory$ not defined - do not save list");
+        return false;
+    }
+
+    // The worker saves after its jobs and the window at the end; an older model must not be the last written.
+    const std::scoped_lock saving(savingMutex);
+    for (;;) {
+        const std::optional<LoadedMods> loaded = loadedModsOf(game);
+        if (!loaded)
+            return false;
+        if (!write(game, loaded->records))
+            return false;
+        // A job that commits meanwhile waits for this save to end before it saves, and at the end it never
+        // would: the program ends first.
+        if (which == Save::any || unloadUnlessChangedSince(loaded->revision))
+            return true;
+    }
+}
+
 } // namespace
 
 void mergeCache(const GameFolder& game, Model& model)
@@ -214,39 +265,12 @@ bool saveList()
 
 bool saveList(const GameFolder& game)
 {
-    if (!libraryLoaded.isSet())
-        return false;
-    if (!game.isSet()) {
-        debugger::add("mods::saveList() - gameDirectory$ not defined - do not save list");
-        return false;
-    }
+    return save(game, Save::any);
+}
 
-    // The worker saves after its jobs and the window at the end; an older model must not be the last written.
-    const std::scoped_lock saving(savingMutex);
-    const std::optional<QList<mod>> records = loadedModsOf(game);
-    if (!records)
-        return false;
-
-    // Record by record: the tree of a large library took more memory than all else that a load of the
-    // repositories meanwhile holds besides its index.
-    QByteArray text = json::printMembers(records->size(), [&](qsizetype index) {
-        const mod& record = records->at(index);
-        return json::NamedValue(record.vlm_id, json::from(record));
-    });
-
-    if (isUnread(cacheFile(game))) {
-        debugger::add("mods::saveList() - ERROR: {", cacheFile(game), "} was not read and is not written over");
-        return false;
-    }
-    misc::CreateDirectory(game.qorda());
-    const bool written = files::replace(cacheFile(game), text);
-    if (!written)
-        debugger::add("mods::saveList() - ERROR: cannot write {", cacheFile(game), "}");
-    // The text would stay with the allocator otherwise, as a load of the repositories that ends meanwhile has
-    // given back what it freed already.
-    text = {};
-    platform::releaseFreedMemory();
-    return written;
+bool saveListAtTheEnd()
+{
+    return save(GameFolder::inUse(), Save::last);
 }
 
 } // namespace qorda::mods
