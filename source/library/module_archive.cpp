@@ -108,7 +108,7 @@ QSet<QString> linksIn(const QString& archive)
 {
     static const QRegularExpression linkMode(R"((^|\s)l[-rwxsStT]{9}$)");
     const QStringList arguments = QStringList{"l", "-slt", "-ba"} << commonSwitches << noPassword
-                                                                   << endOfSwitches << absolute(archive);
+                                                                  << endOfSwitches << absolute(archive);
     // Each entry takes a dozen lines, which would fill the log.
     const std::optional<Run> run = runSevenZip("archive::extract()", arguments, {}, Output::kept);
     if (!run || run->exitCode != 0)

@@ -106,8 +106,8 @@ namespace qorda::mods {
 namespace {
 
 /// What reading the cache may take. The program writes about 5 KB for a mod with a description of 4 KB, and a
-/// library of 20,000 such mods must come back; the file is the program's own, but whatever damaged it may have
-/// made it larger.
+/// library of 20,000 such mods must come back; the file is the program's own, but whatever damaged it may
+/// have made it larger.
 constexpr qint64 memoryForTheCache = qint64{1280} * 1024 * 1024;
 
 /// Held for a whole save, and before the model's lock.
@@ -144,8 +144,8 @@ void keepUnread(const GameFolder& game)
     constexpr int names = 1000;
     const QString file = cacheFile(game);
     for (int number = 1; number <= names; ++number) {
-        const QString kept =
-            game.qorda() + (number == 1 ? QString("mods.unread.json") : QString("mods.unread.%1.json").arg(number));
+        const QString kept = game.qorda() + (number == 1 ? QString("mods.unread.json")
+                                                         : QString("mods.unread.%1.json").arg(number));
         if (files::rename(file, kept)) {
             debugger::add("mods::doLoad() - mods.json is kept as {", kept, "}");
             return;
@@ -182,7 +182,8 @@ std::optional<Model> readCache(const QString& file)
 bool write(const GameFolder& game, const QList<mod>& records)
 {
     if (isUnread(cacheFile(game))) {
-        debugger::add("mods::saveList() - ERROR: {", cacheFile(game), "} was not read and is not written over");
+        debugger::add("mods::saveList() - ERROR: {", cacheFile(game),
+                      "} was not read and is not written over");
         return false;
     }
 

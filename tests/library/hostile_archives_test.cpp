@@ -178,9 +178,11 @@ TEST_F(HostileArchive, OnlyWhatStoodInALinksPlaceIsClearedAway)
         QString file;
         ForgedEntry link;
     } cases[] = {
-        {"a file named as the start of the link", "notes",
+        {"a file named as the start of the link",
+         "notes",
          {"evil_mod_1/notes : old", "../../../etc/passwd", Kind::symbolicLink}},
-        {"a file named as the link and the start of its target", "notes : old",
+        {"a file named as the link and the start of its target",
+         "notes : old",
          {"evil_mod_1/notes", "old : ../x", Kind::symbolicLink}},
     };
     for (const auto& [trick, file, link] : cases) {

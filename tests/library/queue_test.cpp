@@ -148,7 +148,8 @@ TEST_F(Queue, TheSaveOnTheWayOutKeepsWhatAJobCommitsWhileItWrites)
 
     const QJsonObject cached = QJsonDocument::fromJson(readFile(game + "QORDA/mods.json")).object();
     EXPECT_EQ(cached.keys(), QStringList({id, "bob_road_1"}));
-    EXPECT_EQ(cached.value("bob_road_1").toObject().value("aux").toObject().value("installSource"), "doduze/12/3");
+    EXPECT_EQ(cached.value("bob_road_1").toObject().value("aux").toObject().value("installSource"),
+              "doduze/12/3");
 }
 
 TEST_F(Queue, DropsJobsWhileNoGameFolderIsSet)
