@@ -1,13 +1,16 @@
 #include "foundation/files.h"
+#include "foundation/module_main.h"
 #include "library/lua/api.h"
 #include "library/module_mods_cache.h"
 #include "library/module_mods_queue.h"
 #include "online/module_repository_loader.h"
+#include "process.h"
 #include "repository/module_repository_lookups.h"
 #include "rounds.h"
 #include "timing.h"
 #include "workbench.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTimer>
@@ -67,7 +70,67 @@ double timeLoad(Size size)
     return milliseconds;
 }
 
+/// A library as large as the cache must still come back from: each mod with a description of 4 KB.
+mods::Model largeLibrary()
+{
+    constexpr int count = 20'000;
+    constexpr qsizetype descriptionLength = 4096;
+    const QString description = QString("Eine Brücke über den Fluss. ").repeated(150).left(descriptionLength);
+    mods::Model model;
+    for (int number = 1; number <= count; ++number) {
+        const QString id = QString("author%1_bridge_%2").arg(number % 700).arg(number);
+        model.insert(id, {.vlm_id = id,
+                          .name = "Bridge " + QString::number(number),
+                          .version = "1.0",
+                          .description = description,
+                          .authors = {{"Author", "CREATOR"}},
+                          .tags = {"bridge", "road"},
+                          .aux = {.type = "mod",
+                                  .luaLanguage = "en",
+                                  .installDate = 1'700'000'000 + number,
+                                  .installSource = "doduze/" + QString::number(number) + "/1",
+                                  .sv = main::buildNumber}});
+    }
+    return model;
+}
+
+void replaceModel(const mods::GameFolder& game, mods::Model model)
+{
+    mods::Job::begin(game).value().commit([&](mods::Model& mods) {
+        mods = std::move(model);
+        mods::libraryLoaded.set();
+    });
+}
+
 } // namespace
+
+Figures readLargeCache()
+{
+    const Collection& collection = Workbench::get().use(fullSize);
+    const QString cache = collection.game + "QORDA/mods.json";
+    const auto game = mods::GameFolder::inUse();
+    mods::Model kept;
+    for (const mods::mod& record : mods::allMods())
+        kept.insert(record.vlm_id, record);
+
+    const mods::Model large = largeLibrary();
+    replaceModel(game, large);
+    require(mods::saveList(game), "the cache to be written");
+    replaceModel(game, std::move(kept));
+    const double fileMegabytes = static_cast<double>(files::size(cache).value_or(0)) / 1e6;
+
+    const qint64 self = QCoreApplication::applicationPid();
+    process::resetOwnPeak();
+    const double before = process::residentMegabytes(self);
+    {
+        mods::Model read;
+        mods::mergeCache(game, read);
+        require(read == large, "the cache to be read back whole");
+    }
+    const double peak = process::peakMegabytes(self) - before;
+    files::remove(cache);
+    return {{"peak", peak}, {"file", fileMegabytes}};
+}
 
 Figures loadLibrary(Size size)
 {

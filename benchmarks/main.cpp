@@ -25,6 +25,7 @@ constexpr Benchmark benchmarks[] = {
     {"typing", 7, [] { return typeInBothTabs(fullSize); }},
     {"sorting", 3, selectAndSort},
     {"backups", 3, browseBackups},
+    {"cache", 3, readLargeCache},
     {"install", 5, installLargeMod},
     {"download", 5, downloadLargeFile},
     {"scripts", 1, runScripts},

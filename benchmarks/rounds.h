@@ -14,6 +14,8 @@ using Figures = std::map<std::string, double>;
 
 Figures loadLibrary(Size size);
 Figures loadIndex(Size size);
+/// The cache of a library far larger than the others, written by the program and read back.
+Figures readLargeCache();
 
 Figures typeInBothTabs(Size size);
 Figures selectAndSort();

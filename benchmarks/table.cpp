@@ -38,6 +38,7 @@ constexpr Row rows[] = {
     {"memory with both lists full", "program.memory", nullptr, 150, "MB"},
     {"peak memory on the way to full lists", "program.peak", nullptr, 170, "MB"},
     {"idle, of one core", "program.idle", nullptr, 1, "%"},
+    {"peak reading a cache of 20,000 mods : its file", "cache.peak", "cache.file", 3.5, "MB"},
     {"script, arithmetic loop : plain Lua", "scripts.arithmetic", "scripts.arithmeticPlain", 1.5},
     {"script, recursive fib(27) : plain Lua", "scripts.calls", "scripts.callsPlain", 1.5},
     {"script, sort 100,000 numbers : plain Lua", "scripts.sort", "scripts.sortPlain", 1.5},

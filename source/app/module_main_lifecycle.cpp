@@ -48,7 +48,7 @@ void becomeSingleInstance(const QStringList& arguments)
 void endWithTheDisplay()
 {
     thread_local const QScopeGuard onExit([] {
-        mods::saveList();
+        mods::saveListAtTheEnd();
         program::end(program::Outcome::failure);
     });
 }
@@ -175,7 +175,7 @@ void init(const QStringList& arguments)
 void exit()
 {
     savePlacement();
-    mods::saveList();
+    mods::saveListAtTheEnd();
     mods::freeAll();
     windowMain::window->hide();
     debugger::add("Goodbye!");

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -52,8 +53,12 @@ QString commandLine(const QString& program, const QStringList& arguments)
     return program + ' ' + shown.join(u' ');
 }
 
-/// The run, whose output lines are logged as they come; none when the program could not be started.
-std::optional<Run> runSevenZip(const char* procedure, const QStringList& arguments, const QString& folder)
+enum class Output : bool { logged, kept };
+
+/// The run, whose output lines are logged as they come unless only kept; none when the program could not be
+/// started.
+std::optional<Run> runSevenZip(const char* procedure, const QStringList& arguments, const QString& folder,
+                               Output output = Output::logged)
 {
     const QString program = files::fromPath(platform::findSevenZip(files::toPath(absolute("7z"))));
     debugger::add(procedure, " - {", commandLine(program, arguments), "}");
@@ -63,7 +68,8 @@ std::optional<Run> runSevenZip(const char* procedure, const QStringList& argumen
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         run.output.append(QString::fromUtf8(line));
-        debugger::add(procedure, " -| ", run.output.last());
+        if (output == Output::logged)
+            debugger::add(procedure, " -| ", run.output.last());
     };
 
     QProcess process;
@@ -96,36 +102,67 @@ bool tellsOfLinkLeftOut(const QString& line)
     return line.startsWith(linkLeftOut) || line.startsWith(linkNotMade);
 }
 
-/// Deletes the file that 7-Zip put where it left out a link, if `named` is one below the target: an empty
-/// file.
-bool removePlaceholder(const platform::Path& target, const QString& named)
+/// The names of the archive's entries that are links, as 7-Zip names them in its lines. Of several entries of
+/// one name, the last is the one that is extracted.
+QSet<QString> linksIn(const QString& archive)
+{
+    static const QRegularExpression linkMode(R"((^|\s)l[-rwxsStT]{9}$)");
+    const QStringList arguments = QStringList{"l", "-slt", "-ba"} << commonSwitches << noPassword
+                                                                  << endOfSwitches << absolute(archive);
+    // Each entry takes a dozen lines, which would fill the log.
+    const std::optional<Run> run = runSevenZip("archive::extract()", arguments, {}, Output::kept);
+    if (!run || run->exitCode != 0)
+        return {};
+
+    const QString path = "Path = ";
+    QSet<QString> links;
+    QString entry;
+    for (const QString& line : run->output) {
+        if (line.startsWith(path)) {
+            entry = line.sliced(path.size());
+            links.remove(entry);
+        } else if (const qsizetype equals = line.indexOf(" = "); equals > 0 && !entry.isEmpty()) {
+            const QStringView property = QStringView(line).first(equals);
+            const QStringView value = QStringView(line).sliced(equals + 3);
+            if (((property == u"Symbolic Link" || property == u"Hard Link") && !value.isEmpty()) ||
+                (property == u"Attributes" && linkMode.match(value).hasMatch()))
+                links.insert(entry);
+        }
+    }
+    return links;
+}
+
+/// Deletes the file that 7-Zip put where it left out the link `named`, if that is one below the target: an
+/// empty file of the link's name.
+void removePlaceholder(const platform::Path& target, const QString& named)
 {
     const platform::Path name = files::toPath(named);
     const QFileInfo file(files::fromPath(target / name));
-    if (!name.is_relative() || std::find(name.begin(), name.end(), "..") != name.end() || !file.isFile() ||
-        file.size() != 0)
-        return false;
-    files::remove(file.filePath());
-    return true;
+    if (name.is_relative() && std::find(name.begin(), name.end(), "..") == name.end() && !file.isSymLink() &&
+        file.isFile() && file.size() == 0)
+        files::remove(file.filePath());
 }
 
 /// 7-Zip puts an empty file where it left out a link. The line of a dangerous link gives the link's name and
 /// target, that of a link which it could not make the system's reason and then the name; each may hold the
-/// " : " between them.
-void removeLinksLeftOut(const QStringList& output, const platform::Path& target)
+/// " : " between them, so only a part that names one of the archive's links is taken for its name. An empty
+/// file of the archive may be named as any other part.
+void removeLinksLeftOut(const QStringList& output, const platform::Path& target, const QSet<QString>& links)
 {
     constexpr qsizetype separator = 3;
+    const auto removeIfLink = [&](const QString& name) {
+        if (links.contains(name))
+            removePlaceholder(target, name);
+    };
     for (const QString& line : output) {
         if (line.startsWith(linkLeftOut)) {
             const QString told = line.sliced(linkLeftOut.size());
-            qsizetype end = told.indexOf(" : ");
-            while (end > 0 && !removePlaceholder(target, told.first(end)))
-                end = told.indexOf(" : ", end + 1);
+            for (qsizetype end = told.indexOf(" : "); end > 0; end = told.indexOf(" : ", end + 1))
+                removeIfLink(told.first(end));
         } else if (line.startsWith(linkNotMade)) {
             const QString told = line.sliced(linkNotMade.size());
-            qsizetype start = told.indexOf(" : ");
-            while (start >= 0 && !removePlaceholder(target, told.sliced(start + separator)))
-                start = told.indexOf(" : ", start + 1);
+            for (qsizetype start = told.indexOf(" : "); start >= 0; start = told.indexOf(" : ", start + 1))
+                removeIfLink(told.sliced(start + separator));
         }
     }
 }
@@ -249,7 +286,7 @@ bool extract(const QString& archive, const QString& target)
     debugger::add("archive::extract() - exit code ", run->exitCode);
     if (onlyLinksLeftOut(*run)) {
         debugger::add("archive::extract() - links are not extracted; the rest is whole");
-        removeLinksLeftOut(run->output, files::toPath(target));
+        removeLinksLeftOut(run->output, files::toPath(target), linksIn(archive));
     } else if (run->exitCode != 0) {
         return false;
     }

@@ -16,4 +16,8 @@ bool saveList();
 /// The same for `game`, which must still be the folder in use.
 bool saveList(const GameFolder& game);
 
+/// The save on the way out: writes the newest model, with whatever a job committed while it wrote, and leaves
+/// the library unloaded, so that no later save writes the model as it then is over it.
+bool saveListAtTheEnd();
+
 } // namespace qorda::mods

@@ -72,12 +72,21 @@ void Job::commit(const std::function<void(Model&)>& change) const
     noteChange();
 }
 
-std::optional<QList<mod>> loadedModsOf(const GameFolder& game)
+std::optional<LoadedMods> loadedModsOf(const GameFolder& game)
 {
     const std::scoped_lock lock(modsMutex);
     if (!libraryLoaded.isSet() || !game.isInUse())
         return std::nullopt;
-    return mods.values();
+    return LoadedMods{mods.values(), revision};
+}
+
+bool unloadUnlessChangedSince(quint64 seen)
+{
+    const std::scoped_lock lock(modsMutex);
+    if (revision != seen)
+        return false;
+    libraryLoaded.clear();
+    return true;
 }
 
 mod& addToMap(Model& model, const QString& id, const QString& type)

@@ -30,8 +30,18 @@ struct Job {
     void commit(const std::function<void(Model&)>& change) const;
 };
 
+/// The records of a completed load, and the count of changes to the model that they show.
+struct LoadedMods {
+    QList<mod> records;
+    quint64 revision = 0;
+};
+
 /// The records of a completed load of `game`; none while the model holds no such load.
-std::optional<QList<mod>> loadedModsOf(const GameFolder& game);
+std::optional<LoadedMods> loadedModsOf(const GameFolder& game);
+
+/// Takes the model for unloaded from now on, so that nothing saves it again, unless it has changed since
+/// `revision`. False, with nothing changed, when it has.
+bool unloadUnlessChangedSince(quint64 revision);
 
 /// A new record in `model`, in place of any with that key.
 mod& addToMap(Model& model, const QString& id, const QString& type);

@@ -169,6 +169,35 @@ TEST_F(HostileArchive, ItsLinksAreLeftOutAndTheRestInstallsUnlessSomethingElseFa
     EXPECT_TRUE(logged("ERROR: CRC Failed"));
 }
 
+TEST_F(HostileArchive, OnlyWhatStoodInALinksPlaceIsClearedAway)
+{
+    // 7-Zip joins a link's name and target with " : ", and either may hold one too.
+    const ForgedEntry mod = {"evil_mod_1/mod.lua", modFiles("Evil")["mod.lua"]};
+    const struct {
+        const char* trick;
+        QString file;
+        ForgedEntry link;
+    } cases[] = {
+        {"a file named as the start of the link",
+         "notes",
+         {"evil_mod_1/notes : old", "../../../etc/passwd", Kind::symbolicLink}},
+        {"a file named as the link and the start of its target",
+         "notes : old",
+         {"evil_mod_1/notes", "old : ../x", Kind::symbolicLink}},
+    };
+    for (const auto& [trick, file, link] : cases) {
+        const QList<ForgedEntry> entries = {mod, {"evil_mod_1/" + file.toUtf8(), ""}, link};
+        for (const auto& [name, bytes] :
+             Tree{{"links.tar", forgeTar(entries)}, {"links.zip", forgeZip(entries)}}.toStdMap()) {
+            SCOPED_TRACE(name.toStdString() + ": " + trick);
+            writeFile(root + name, bytes);
+            ASSERT_EQ(install(root + name), installed);
+            EXPECT_EQ(entriesOf(game + "mods/evil_mod_1"), QStringList({"mod.lua", file}));
+            EXPECT_EQ(readFile(game + "mods/evil_mod_1/" + file), "");
+        }
+    }
+}
+
 TEST_F(HostileArchive, ItsNameIsOnlyAName)
 {
     // A wildcard or a list file would bring this one in, and its folder would win.

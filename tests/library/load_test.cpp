@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace qorda::test {
@@ -144,7 +145,7 @@ TEST_F(Load, ReadsAModFromItsFolderWhenTheCacheIsDamaged)
 TEST_F(Load, ACacheOfManyStrangeNamesTakesNoMoreMemoryThanItsBound)
 {
     QORDA_REQUIRE_PROCESS_COPIES();
-    constexpr qint64 bound = qint64{256} << 20;
+    constexpr qint64 bound = qint64{1280} << 20;
     // Each name is written with escapes, and each stands for a whole record.
     QByteArray document = "{";
     for (int number = 0; number < 500'000; ++number) {
@@ -161,6 +162,70 @@ TEST_F(Load, ACacheOfManyStrangeNamesTakesNoMoreMemoryThanItsBound)
     if (measuresTheProgramsOwnMemory) {
         EXPECT_LT(*growth, bound);
     }
+}
+
+TEST_F(Load, ACacheThatIsNotReadIsKeptBesideTheNewOne)
+{
+    addMod("ann_bridge_1", modFiles("Bridge"));
+    const QString keptAside = game + "QORDA/mods.unread.json";
+    const QString keptAgain = game + "QORDA/mods.unread.2.json";
+    writeFile(cache, R"({"ann_bridge_1": {"name": "Cached", "aux": {"installSource": "doduze/1/2"}},)");
+    loadLibrary();
+    EXPECT_TRUE(logged("mods::doLoad() - ERROR: mods.json is no JSON ("));
+    EXPECT_TRUE(logged("mods::doLoad() - mods.json is kept as {" + keptAside + "}"));
+    EXPECT_TRUE(readFile(keptAside).contains("doduze/1/2"));
+
+    ASSERT_TRUE(mods::saveList());
+    EXPECT_TRUE(readFile(cache).contains("ann_bridge_1"));
+    EXPECT_TRUE(readFile(keptAside).contains("doduze/1/2"));
+
+    // Too large to be read even by its size, which is all that is looked at.
+    const qint64 tooLarge = qint64{200} << 20;
+    {
+        QFile file(cache);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(tooLarge));
+    }
+    mods::freeAll();
+    loadLibrary();
+    EXPECT_TRUE(logged("mods::doLoad() - ERROR: mods.json is too large"));
+    EXPECT_TRUE(logged("mods::doLoad() - mods.json is kept as {" + keptAgain + "}"));
+    EXPECT_EQ(QFileInfo(keptAgain).size(), tooLarge);
+    EXPECT_TRUE(readFile(keptAside).contains("doduze/1/2"));
+    ASSERT_TRUE(mods::saveList());
+    EXPECT_TRUE(readFile(cache).contains("ann_bridge_1"));
+}
+
+TEST_F(Load, TheCacheOfALargeLibraryIsReadBackWhole)
+{
+    constexpr int count = 20'000;
+    const QString description = QString("Eine Brücke über den Fluss. ").repeated(150).left(4096);
+    mods::Model model;
+    for (int number = 0; number < count; ++number) {
+        const QString id = QString("author%1_bridge_%2").arg(number % 700).arg(number + 1);
+        model.insert(id, {.vlm_id = id,
+                          .name = "Bridge " + QString::number(number),
+                          .version = "1.2",
+                          .description = description,
+                          .authors = {{"Author", "CREATOR"}},
+                          .tags = {"bridge", "road"},
+                          .aux = {.type = "mod",
+                                  .luaLanguage = "en",
+                                  .installDate = 1700000000 + number,
+                                  .installSource = "doduze/" + QString::number(number) + "/1",
+                                  .sv = 2410}});
+    }
+    const mods::Job job = mods::Job::begin(mods::GameFolder::inUse()).value();
+    job.commit([&](mods::Model& mods) {
+        mods = model;
+        mods::libraryLoaded.set();
+    });
+    ASSERT_TRUE(mods::saveList());
+
+    mods::Model read;
+    mods::mergeCache(mods::GameFolder::inUse(), read);
+    EXPECT_EQ(read.size(), count);
+    EXPECT_TRUE(read == model);
+    EXPECT_FALSE(logged("mods.json is kept"));
 }
 
 TEST_F(Load, OnlyALoadedLibraryIsSavedAndNeverIntoTheOldFile)

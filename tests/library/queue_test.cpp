@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 namespace qorda::test {
 namespace {
@@ -132,6 +133,23 @@ TEST_F(Queue, SavesTheCacheAfterEachJobThatChangedTheModel)
 
     EXPECT_EQ(uninstall(id), uninstalled);
     EXPECT_EQ(cached().keys(), QStringList{"bob_road_1"});
+}
+
+TEST_F(Queue, TheSaveOnTheWayOutKeepsWhatAJobCommitsWhileItWrites)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "Only on Linux can the C library's call that renames be replaced";
+#endif
+    QProcess program;
+    program.start(LATE_COMMITTER, {game});
+    ASSERT_TRUE(program.waitForFinished(-1));
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QJsonObject cached = QJsonDocument::fromJson(readFile(game + "QORDA/mods.json")).object();
+    EXPECT_EQ(cached.keys(), QStringList({id, "bob_road_1"}));
+    EXPECT_EQ(cached.value("bob_road_1").toObject().value("aux").toObject().value("installSource"),
+              "doduze/12/3");
 }
 
 TEST_F(Queue, DropsJobsWhileNoGameFolderIsSet)
