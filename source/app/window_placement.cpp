@@ -131,7 +131,8 @@ void restorePlacement()
 void savePlacement()
 {
     // Fitted onto a smaller screen, the window keeps the place that the player gave it for a larger one.
-    if (const QWidget& window = *windowMain::window; !placed || *placed != QRect(window.pos(), window.size())) {
+    if (const QWidget& window = *windowMain::window;
+        !placed || *placed != QRect(window.pos(), window.size())) {
         settings::setInteger("window", "x", window.x());
         settings::setInteger("window", "y", window.y());
         settings::setInteger("window", "width", window.width());

@@ -33,16 +33,14 @@ TEST_F(Placement, FitsIntoTheScreenAndIsStoredOnlyOnceThePlayerMovesIt)
     windowMain::create();
     QWidget& window = *windowMain::window;
     const QRect available = window.screen()->availableGeometry();
-    ASSERT_GT(window.minimumHeight(), available.height()) << "the test needs a screen smaller than the window";
+    ASSERT_GT(window.minimumHeight(), available.height())
+        << "the test needs a screen smaller than the window";
 
     const int width = available.width();
     const int height = available.height();
     const std::array<qint64, 4> cases[] = {
-        {-1, -1, -1, -1},
-        {1, 1, width - 2, height - 2},
-        {1, 1, width / 2, height / 2},
-        {1, 1, 1600, 1100},
-        {width - 30, height - 30, 20, 20},
+        {-1, -1, -1, -1},   {1, 1, width - 2, height - 2},     {1, 1, width / 2, height / 2},
+        {1, 1, 1600, 1100}, {width - 30, height - 30, 20, 20},
     };
     for (const auto& values : cases) {
         SCOPED_TRACE(testing::PrintToString(values));

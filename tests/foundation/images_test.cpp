@@ -278,9 +278,9 @@ TEST(Images, OfFewColoursKeepThemWhenScaledSmoothly)
     const QColor orange(255, 165, 0);
     const QColor grey(128, 128, 128);
     const std::tuple<const char*, QImage::Format, QColor> cases[] = {
-        {"png", QImage::Format_Mono, orange},       {"bmp", QImage::Format_Mono, orange},
-        {"png", QImage::Format_Indexed8, orange},   {"bmp", QImage::Format_Indexed8, orange},
-        {"png", QImage::Format_Grayscale8, grey},   {"png", QImage::Format_Grayscale16, grey},
+        {"png", QImage::Format_Mono, orange},     {"bmp", QImage::Format_Mono, orange},
+        {"png", QImage::Format_Indexed8, orange}, {"bmp", QImage::Format_Indexed8, orange},
+        {"png", QImage::Format_Grayscale8, grey}, {"png", QImage::Format_Grayscale16, grey},
         {"png", QImage::Format_MonoLSB, orange},
     };
     for (const auto& [format, pixels, colour] : cases) {
@@ -292,7 +292,8 @@ TEST(Images, OfFewColoursKeepThemWhenScaledSmoothly)
             drawn.fill(colour);
         }
         const QImage decoded = images::decode(encoded(drawn, format));
-        SCOPED_TRACE(testing::Message() << format << " of format " << pixels << ", read as " << decoded.format());
+        SCOPED_TRACE(testing::Message()
+                     << format << " of format " << pixels << ", read as " << decoded.format());
         ASSERT_FALSE(decoded.isNull());
         for (const QImage& shown : {images::scaled(decoded, 20.0 / 64), images::scaled(decoded, 1.7),
                                     misc::resizeCenterImage(decoded, 20, 20)}) {

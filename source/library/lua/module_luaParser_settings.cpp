@@ -68,8 +68,7 @@ void modLua_readSetting(lua_State* state, int table, mods::modLuaSetting& settin
         else if (key == "default") {
             setting.Default = plainValue(state, value);
             setting.defaultLiteral = foreignTextLiteral(state, value);
-        }
-        else if (key == "name")
+        } else if (key == "name")
             setting.name = lua_tostring(state, value);
         else if (key == "description")
             setting.description = lua_tostring(state, value);

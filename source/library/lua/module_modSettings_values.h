@@ -15,7 +15,8 @@ struct Value {
     bool ticked = false;
     /// Of a "string" or a "number".
     QString text;
-    /// Of a "string" whose bytes `text` does not keep: the Lua literal that does, while the text is as it came.
+    /// Of a "string" whose bytes `text` does not keep: the Lua literal that does, while the text is as it
+    /// came.
     QString literal;
     /// Of a "table": rising indexes into `tableValues`; at most one without `multiSelect`.
     QList<qsizetype> selected;
@@ -31,7 +32,8 @@ QList<Value> initialValues(const QString& folder, const QList<mods::modLuaSettin
 /// stays when none of the choices is a default.
 Value defaultValue(const mods::modLuaSetting& setting, const Value& current);
 
-/// What a control that was given `put` shows now, `shown`, with the bytes of `put` while its text is the same.
+/// What a control that was given `put` shows now, `shown`, with the bytes of `put` while its text is the
+/// same.
 Value keepingBytes(const Value& put, Value shown);
 
 enum class Force { no, yes };

@@ -123,9 +123,10 @@ TEST_F(ModSettings, KeepTheBytesOfAScriptThatIsNotInUtf8)
 TEST_F(ModSettings, WriteBackAnUntouchedTextWithItsOwnBytes)
 {
     // "Mühle" and "Grün" in Windows-1252.
-    ASSERT_TRUE(readData("settings = {word = {order = 1, type = 'string', name = 'Wort', default = 'M\xFChle'}, "
-                         "colour = {order = 2, type = 'string', name = 'Farbe', default = 'x'}, "
-                         "plain = {order = 3, type = 'string', name = 'Plain', default = 'M\xC3\xBChle'}}"));
+    ASSERT_TRUE(
+        readData("settings = {word = {order = 1, type = 'string', name = 'Wort', default = 'M\xFChle'}, "
+                 "colour = {order = 2, type = 'string', name = 'Farbe', default = 'x'}, "
+                 "plain = {order = 3, type = 'string', name = 'Plain', default = 'M\xC3\xBChle'}}"));
     writeFile(file, "return {colour = 'Gr\xFCn'}");
     const Values opened = reopen();
     ASSERT_EQ(opened[0].text, u"M\uFFFDhle");
