@@ -426,6 +426,16 @@ void roundFiveBitChannels(stbi_uc* pixels, qsizetype count)
     }
 }
 
+/// Qt scales a picture of one bit a pixel smoothly into a pattern of its two colours; every picture passes
+/// here before anything scales it.
+QImage smoothlyScalable(const QImage& image)
+{
+    if (image.depth() != 1)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
 QImage decodeTga(const QByteArray& bytes)
 {
     if (bytes.size() < TgaHeader::size)
@@ -481,7 +491,7 @@ QImage decode(const QByteArray& bytes)
         return withTransparent(decodeWithQt(keyed->second), keyed->first);
     // TGA has no signature, so it is what is left when nothing else fits.
     const QImage image = decodeWithQt(bytes);
-    return image.isNull() ? decodeTga(bytes) : image;
+    return image.isNull() ? decodeTga(bytes) : smoothlyScalable(image);
 }
 
 QImage load(const QString& file)

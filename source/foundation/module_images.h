@@ -15,7 +15,7 @@ bool codecsAvailable();
 void loadImages();
 
 /// PNG, JPEG, BMP, ICO or TGA. A null image when the bytes are none of these or claim an absurd size or
-/// effort.
+/// effort. Any image that comes out keeps its colours when it is scaled smoothly.
 QImage decode(const QByteArray& bytes);
 QImage load(const QString& file);
 

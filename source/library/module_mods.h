@@ -46,7 +46,8 @@ struct modLuaSetting {
     qint64 order = 0;
     QString type; ///< "boolean", "string", "number" or "table".
     QString name;
-    QString Default;           ///< A boolean is "1" or "0".
+    QString Default;        ///< A boolean is "1" or "0".
+    QString defaultLiteral; ///< A text default whose bytes are not UTF-8, as the Lua literal that keeps them.
     QStringList tableDefaults; ///< Lua literals.
     QString description;
     QString image; ///< Relative to the mod's folder.

@@ -48,6 +48,7 @@ inline constexpr auto members<modLuaSetting> = std::tuple{
     Member{"type", &modLuaSetting::type},
     Member{"name", &modLuaSetting::name},
     Member{"Default", &modLuaSetting::Default},
+    Member{"defaultLiteral", &modLuaSetting::defaultLiteral},
     Member{"tableDefaults", &modLuaSetting::tableDefaults},
     Member{"description", &modLuaSetting::description},
     Member{"image", &modLuaSetting::image},

@@ -191,7 +191,7 @@ public:
 
         m_values = initialValues(m_folder, m_record.settings);
         for (qsizetype index = 0; index < m_rows.size(); ++index)
-            fillRow(m_rows[index], m_values[index]);
+            fillRow(index);
 
         widgets::onClick(this, "save", [this] { save(); });
         widgets::onClick(this, "cancel", [this] { close(); });
@@ -200,8 +200,10 @@ public:
     }
 
 private:
-    void fillRow(Row& row, const Value& value)
+    void fillRow(qsizetype index)
     {
+        Row& row = m_rows[index];
+        const Value& value = m_values[index];
         row.control = widgets::find(this, "value-" + row.id);
         row.control->setToolTip(widgets::plainToolTip(row.setting.description));
         if (!row.picture.isNull())
@@ -211,8 +213,9 @@ private:
 
         // When the field is left, not at every key: on the way to "45", a minimum of 10 would make "105".
         const auto numberChanged = [row] { keepInRange(row, Force::no); };
-        const auto GadgetButtonDefault = [row] {
-            showValue(row, defaultValue(row.setting, shownValue(row)));
+        const auto GadgetButtonDefault = [this, row, index] {
+            m_values[index] = defaultValue(row.setting, shownValue(row));
+            showValue(row, m_values[index]);
         };
         if (const auto* field = qobject_cast<QLineEdit*>(row.control))
             connect(field, &QLineEdit::editingFinished, this, numberChanged);
@@ -230,7 +233,8 @@ private:
     {
         for (qsizetype index = 0; const Row& row : std::as_const(m_rows)) {
             keepInRange(row, Force::yes);
-            m_values[index++] = shownValue(row);
+            m_values[index] = keepingBytes(m_values[index], shownValue(row));
+            ++index;
         }
         if (writeSettingsLua(m_folder, m_record.settings, m_values))
             close();
@@ -241,7 +245,7 @@ private:
     mods::mod m_record;
     QString m_folder;
     QList<Row> m_rows;
-    QList<Value> m_values; ///< One for each setting of the record.
+    QList<Value> m_values; ///< What the window last put into each setting's control.
 };
 
 } // namespace

@@ -273,6 +273,41 @@ TEST(Images, ThatWouldTakeAbsurdEffortAreNoImageAndTheOthersKeepNoTexts)
     EXPECT_TRUE(images::decode(progressive(1000)).isNull());
 }
 
+TEST(Images, OfFewColoursKeepThemWhenScaledSmoothly)
+{
+    const QColor orange(255, 165, 0);
+    const QColor grey(128, 128, 128);
+    const std::tuple<const char*, QImage::Format, QColor> cases[] = {
+        {"png", QImage::Format_Mono, orange},     {"bmp", QImage::Format_Mono, orange},
+        {"png", QImage::Format_Indexed8, orange}, {"bmp", QImage::Format_Indexed8, orange},
+        {"png", QImage::Format_Grayscale8, grey}, {"png", QImage::Format_Grayscale16, grey},
+        {"png", QImage::Format_MonoLSB, orange},
+    };
+    for (const auto& [format, pixels, colour] : cases) {
+        QImage drawn(64, 64, pixels);
+        if (drawn.depth() == 1 || pixels == QImage::Format_Indexed8) {
+            drawn.setColorTable({colour.rgb(), colour.rgb()});
+            drawn.fill(0);
+        } else {
+            drawn.fill(colour);
+        }
+        const QImage decoded = images::decode(encoded(drawn, format));
+        SCOPED_TRACE(testing::Message()
+                     << format << " of format " << pixels << ", read as " << decoded.format());
+        ASSERT_FALSE(decoded.isNull());
+        for (const QImage& shown : {images::scaled(decoded, 20.0 / 64), images::scaled(decoded, 1.7),
+                                    misc::resizeCenterImage(decoded, 20, 20)}) {
+            const QImage plain = shown.convertToFormat(QImage::Format_ARGB32);
+            int wrong = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x)
+                    wrong += plain.pixelColor(x, y) != colour;
+            }
+            EXPECT_EQ(wrong, 0) << shown.width() << " pixels wide";
+        }
+    }
+}
+
 TEST(Images, AreFittedIntoTheMiddleOfABox)
 {
     const std::tuple<QSize, QSize, QRect> cases[] = {

@@ -10,6 +10,7 @@ namespace qorda::luaParser {
 struct settingValue {
     QString value;      ///< Of anything but a table. A boolean is "1" or "0".
     QStringList values; ///< The Lua literals of a table's values.
+    QString literal;    ///< Of a text whose bytes are not UTF-8: the Lua literal that keeps them.
 
     bool operator==(const settingValue&) const = default;
 };

@@ -65,9 +65,10 @@ void modLua_readSetting(lua_State* state, int table, mods::modLuaSetting& settin
             setting.type = lua_tostring(state, value);
         else if (key == "default" && lua_istable(state, value))
             setting.tableDefaults = literalsOf(state, value);
-        else if (key == "default")
+        else if (key == "default") {
             setting.Default = plainValue(state, value);
-        else if (key == "name")
+            setting.defaultLiteral = foreignTextLiteral(state, value);
+        } else if (key == "name")
             setting.name = lua_tostring(state, value);
         else if (key == "description")
             setting.description = lua_tostring(state, value);
@@ -97,8 +98,10 @@ void settingsLua_readValues(lua_State* state, int table, SettingValues& values)
         settingValue& element = values[QString::fromUtf8(key)];
         if (lua_istable(state, value))
             element.values += literalsOf(state, value);
-        else
+        else {
             element.value = plainValue(state, value);
+            element.literal = foreignTextLiteral(state, value);
+        }
     });
 }
 

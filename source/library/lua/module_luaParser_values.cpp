@@ -56,6 +56,18 @@ QString luaValueToLiteral(lua_State* state, int index)
     return literal;
 }
 
+QString foreignTextLiteral(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TSTRING)
+        return {};
+    const std::string_view bytes = lua::textBytes(state, index);
+    QString literal = lua::stringLiteral(bytes);
+    if (literal == lua::stringLiteral(QString::fromUtf8(bytes)))
+        return {};
+    lua::Budget::of(state).chargeResultFromHost(literal.size());
+    return literal;
+}
+
 QStringList literalsOf(lua_State* state, int table)
 {
     QStringList literals;

@@ -39,7 +39,7 @@ double nearestInRange(const modLuaSetting& setting, double number)
 
 luaParser::settingValue declaredDefault(const modLuaSetting& setting)
 {
-    return {setting.Default, setting.tableDefaults};
+    return {.value = setting.Default, .values = setting.tableDefaults, .literal = setting.defaultLiteral};
 }
 
 Value initialValue(const modLuaSetting& setting, const luaParser::settingValue& stored)
@@ -55,7 +55,7 @@ Value initialValue(const modLuaSetting& setting, const luaParser::settingValue& 
             number > setting.max || number < setting.min)
             return {.text = text::fromDecimal(nearestInRange(setting, number))};
     }
-    return {.text = stored.value};
+    return {.text = stored.value, .literal = setting.type == "string" ? stored.literal : QString()};
 }
 
 QString literalOf(const modLuaSetting& setting, const Value& value)
@@ -65,7 +65,7 @@ QString literalOf(const modLuaSetting& setting, const Value& value)
     if (setting.type == "number")
         return lua::numberLiteral(nearestInRange(setting, text::decimalNumber(value.text)));
     if (setting.type != "table")
-        return lua::stringLiteral(value.text);
+        return value.literal.isEmpty() ? lua::stringLiteral(value.text) : value.literal;
 
     QString choices;
     for (const qsizetype index : value.selected)
@@ -106,6 +106,13 @@ Value defaultValue(const modLuaSetting& setting, const Value& current)
         return initialValue(setting, declaredDefault(setting));
     const QList<qsizetype> selected = choicesAmong(setting, setting.tableDefaults);
     return selected.isEmpty() ? current : Value{.selected = selected.first(1)};
+}
+
+Value keepingBytes(const Value& put, Value shown)
+{
+    if (shown.text == put.text)
+        shown.literal = put.literal;
+    return shown;
 }
 
 QString validateNumber(const modLuaSetting& setting, const QString& typed, Force force)

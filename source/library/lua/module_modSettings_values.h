@@ -15,6 +15,9 @@ struct Value {
     bool ticked = false;
     /// Of a "string" or a "number".
     QString text;
+    /// Of a "string" whose bytes `text` does not keep: the Lua literal that does, while the text is as it
+    /// came.
+    QString literal;
     /// Of a "table": rising indexes into `tableValues`; at most one without `multiSelect`.
     QList<qsizetype> selected;
 
@@ -28,6 +31,10 @@ QList<Value> initialValues(const QString& folder, const QList<mods::modLuaSettin
 /// What the default button makes of `current`. A number is not brought into its range, and a single choice
 /// stays when none of the choices is a default.
 Value defaultValue(const mods::modLuaSetting& setting, const Value& current);
+
+/// What a control that was given `put` shows now, `shown`, with the bytes of `put` while its text is the
+/// same.
+Value keepingBytes(const Value& put, Value shown);
 
 enum class Force { no, yes };
 

@@ -120,6 +120,32 @@ TEST_F(ModSettings, KeepTheBytesOfAScriptThatIsNotInUtf8)
     EXPECT_EQ(QByteArray(lua_tolstring(plain.get(), -1, nullptr)), green);
 }
 
+TEST_F(ModSettings, WriteBackAnUntouchedTextWithItsOwnBytes)
+{
+    // "Mühle" and "Grün" in Windows-1252.
+    ASSERT_TRUE(
+        readData("settings = {word = {order = 1, type = 'string', name = 'Wort', default = 'M\xFChle'}, "
+                 "colour = {order = 2, type = 'string', name = 'Farbe', default = 'x'}, "
+                 "plain = {order = 3, type = 'string', name = 'Plain', default = 'M\xC3\xBChle'}}"));
+    writeFile(file, "return {colour = 'Gr\xFCn'}");
+    const Values opened = reopen();
+    ASSERT_EQ(opened[0].text, u"M\uFFFDhle");
+    ASSERT_EQ(opened[1].text, u"Gr\uFFFDn");
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(save(reopen()));
+        EXPECT_EQ(readFile(file), "return {\r\n  word = \"M\\252hle\",\r\n  colour = \"Gr\\252n\",\r\n"
+                                  "  plain = \"M\xC3\xBChle\",\r\n}\r\n");
+    }
+
+    // What the player typed, or the default that he asked for, is written as such.
+    const Value typed = modSettings::keepingBytes(opened[0], {.text = QString::fromUtf8("M\xC3\xBChle")});
+    const Value reset = modSettings::defaultValue(settings[1], opened[1]);
+    ASSERT_TRUE(save({typed, reset, opened[2]}));
+    EXPECT_EQ(readFile(file), "return {\r\n  word = \"M\xC3\xBChle\",\r\n  colour = \"x\",\r\n"
+                              "  plain = \"M\xC3\xBChle\",\r\n}\r\n");
+}
+
 TEST_F(ModSettings, AreNotSavedForAModThatIsGone)
 {
     const Values values = reopen();
