@@ -26,6 +26,12 @@
 namespace {
 
 std::thread job;
+
+} // namespace
+
+#ifdef __linux__
+namespace {
+
 bool committed = false;
 
 void commitMeanwhile()
@@ -46,7 +52,6 @@ void commitMeanwhile()
 
 } // namespace
 
-#ifdef __linux__
 // This takes the place of the C library's function.
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
