@@ -14,6 +14,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace qorda::mods {
 namespace {
 
@@ -122,10 +124,20 @@ mod& recordFor(Model& model, const QString& key, const QString& type)
     return *cached;
 }
 
+/// A text default in bytes that are not UTF-8 keeps its literal since this build, and a cache from before it
+/// has only the replacement characters, which a save of the mod's settings would write.
+bool lostBytesOfADefault(const mod& record)
+{
+    return std::ranges::any_of(record.settings, [](const modLuaSetting& setting) {
+        return setting.defaultLiteral.isEmpty() && setting.Default.contains(QChar::ReplacementCharacter);
+    });
+}
+
 bool mayBeStale(const mod& record, const ScriptFacts& script)
 {
     return record.name.isEmpty() || record.aux.sv != main::buildNumber ||
-           record.aux.luaLanguage != locale::getCurrentLocale() || record.aux.luaDate < script.modified;
+           record.aux.luaLanguage != locale::getCurrentLocale() || record.aux.luaDate < script.modified ||
+           lostBytesOfADefault(record);
 }
 
 void readDescription(const GameFolder& game, mod& record, const QString& folder, const ScriptFacts& script)

@@ -116,6 +116,27 @@ TEST_F(Load, TheCacheKeepsEveryMemberOfARecord)
     EXPECT_EQ(QJsonDocument::fromJson(readFile(cache)).toJson(), QJsonDocument::fromJson(document).toJson());
 }
 
+TEST_F(Load, RunsAScriptAgainWhoseCachedTextDefaultHasLostItsBytes)
+{
+    // "Mühle" in Windows-1252, which a cache of an older build holds only as "M\uFFFDhle".
+    addMod("ann_mill_1", {{"mod.lua", "function data() return {info = {name = 'Mill'}, settings = {word = "
+                                      "{type = 'string', name = 'Wort', default = 'M\xFChle'}}} end"}});
+    setAge(game + "mods/ann_mill_1/mod.lua", 1h);
+    EXPECT_EQ(restart(), 1);
+    EXPECT_EQ(restart(), 0);
+
+    QByteArray older = readFile(cache);
+    const QByteArray literal = R"("defaultLiteral": "\"M\\252hle\"",)";
+    ASSERT_TRUE(older.contains(literal));
+    mods::freeAll();
+    writeFile(cache, older.replace(literal, ""));
+    const qsizetype before = timesLogged("lua::parseModLua() - read");
+    loadLibrary();
+    EXPECT_EQ(timesLogged("lua::parseModLua() - read") - before, 1);
+    EXPECT_EQ(recordOf("ann_mill_1").settings.at(0).defaultLiteral, R"("M\252hle")");
+    EXPECT_EQ(restart(), 0);
+}
+
 TEST_F(Load, ReadsAModFromItsFolderWhenTheCacheIsDamaged)
 {
     addMod("ann_bridge_1", modFiles("From the folder"));
