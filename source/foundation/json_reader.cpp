@@ -301,8 +301,17 @@ private:
             }
             m_list = {};
         }
-        if (depth == 0 && m_longest)
-            m_longest->hasUniqueName = std::ranges::count(m_rootNames, m_longest->name) == 1;
+        if (depth == 0 && m_longest) {
+            // By the names that the readers see, for which "m\u006fds" is a second "mods".
+            const QString name = unescape(m_longest->name);
+            m_longest->name = name.toStdString();
+            const auto isSame = [&](std::string_view other) {
+                // Only a name with an escape takes the time of a copy.
+                return other.find('\\') == std::string_view::npos ? other == m_longest->name
+                                                                  : unescape(other) == name;
+            };
+            m_longest->hasUniqueName = std::ranges::count_if(m_rootNames, isSame) == 1;
+        }
     }
 
     [[gnu::always_inline]] void checkArray(ondemand::value value, int depth)
