@@ -67,9 +67,20 @@ public:
     /// `readValue` is called once for each element. Only an array has elements.
     void forEachElement(const auto& readValue)
     {
+        forEachElement([](std::size_t) {}, readValue);
+    }
+
+    /// The same, with `counted` told first how many elements follow, so that their list can be made as large
+    /// as it will be.
+    void forEachElement(const auto& counted, const auto& readValue)
+    {
         simdjson::ondemand::array array;
         if (!m_value || m_value->get_array().get(array))
             return;
+        std::size_t count = 0;
+        if (array.count_elements().get(count))
+            return;
+        counted(count);
         for (auto element : array) {
             if (isOverBudget() || element.get(*m_value))
                 return;
@@ -94,7 +105,8 @@ private:
 /// The longest array among the members of a root object, by where it lies in the text, so that a reader can
 /// take its elements in parts, with a parser for each part that is no larger than the part.
 struct LongestList {
-    std::string name; ///< Of its member, as written.
+    std::string name; ///< Of its member, as a reader reads it, with its escapes undone.
+    /// Whether no other member of the root has that name, however it is written.
     bool hasUniqueName = false;
     std::uint32_t opening = 0;         ///< Where its "[" is.
     std::uint32_t closing = 0;         ///< Where its "]" is.

@@ -7,6 +7,7 @@
 #include "foundation/threads.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@ void readSharedList(json::Reader& reader, QStringList& list);
 void readPageAddress(json::Reader& reader, Address& field);
 void readThumbnailAddress(json::Reader& reader, Address& field);
 void readFileAddress(json::Reader& reader, Address& field);
+void readModList(json::Reader& reader, QList<mod>& list);
 
 } // namespace
 } // namespace qorda::repository
@@ -97,7 +99,7 @@ inline constexpr auto members<repo_mods> = std::tuple{
     Member{"mod_base_url", &repo_mods::mod_base_url},
     Member{"file_base_url", &repo_mods::file_base_url},
     Member{"thumbnail_base_url", &repo_mods::thumbnail_base_url},
-    Member{"mods", &repo_mods::mods},
+    Member{"mods", &repo_mods::mods, readModList},
 };
 
 } // namespace qorda::json
@@ -180,27 +182,12 @@ public:
         return found->second;
     }
 
-    /// Records with the same tags in the same order share both lists too.
-    void shareAndTranslateTags(mod& record)
+    /// Records with the same tags in the same order share their list.
+    void shareTags(mod& record)
     {
         record.tagsLocalized.clear();
-        if (record.tags.isEmpty())
-            return;
-        const auto list = m_lists.constFind(record.tags);
-        if (list != m_lists.constEnd()) {
-            record.tags = list.key();
-            record.tagsLocalized = *list;
-            return;
-        }
-        record.tagsLocalized.reserve(record.tags.size());
-        for (QString& tag : record.tags) {
-            auto translated = m_translations.constFind(tag);
-            if (translated == m_translations.constEnd())
-                translated = m_translations.insert(tag, locale::get("tags", tag));
-            tag = translated.key();
-            record.tagsLocalized.append(*translated);
-        }
-        m_lists.insert(record.tags, record.tagsLocalized);
+        if (!record.tags.isEmpty())
+            record.tags = *m_tagLists.insert(record.tags);
     }
 
 private:
@@ -211,8 +198,45 @@ private:
     };
 
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
-    locale::Texts m_translations;            ///< By the tag, whose first copy is the key.
-    QHash<QStringList, QStringList> m_lists; ///< The translations by the list of tags.
+    QSet<QStringList> m_tagLists;
+};
+
+/// Records with the same tags in the same order share both lists. In the order of the document, on one
+/// thread, so that a tag without a translation is looked up, and logged, once and in the same place however
+/// the records were read.
+void translateTags(QList<mod>& mods)
+{
+    locale::Texts translations;            ///< By the tag, whose first copy is the key.
+    QHash<QStringList, QStringList> lists; ///< The translations by the list of tags.
+    for (mod& record : mods) {
+        if (record.tags.isEmpty())
+            continue;
+        const auto list = lists.constFind(record.tags);
+        if (list != lists.constEnd()) {
+            record.tags = list.key();
+            record.tagsLocalized = *list;
+            continue;
+        }
+        record.tagsLocalized.clear();
+        record.tagsLocalized.reserve(record.tags.size());
+        for (QString& tag : record.tags) {
+            auto translated = translations.constFind(tag);
+            if (translated == translations.constEnd())
+                translated = translations.insert(tag, locale::get("tags", tag));
+            tag = translated.key();
+            record.tagsLocalized.append(*translated);
+        }
+        lists.insert(record.tags, record.tagsLocalized);
+    }
+}
+
+/// What the records of all parts of an index take, as their threads add them up, against the budgets of the
+/// whole index.
+struct Tally {
+    std::atomic<qint64> records = 0;
+    std::atomic<qint64> completion = 0;
+    qint64 recordBudget = 0;
+    qint64 allBudget = 0;
 };
 
 /// Set while the records of an index are read. Where the index names its bases before its list of mods, as
@@ -228,6 +252,10 @@ struct IndexReading {
     qint64 completionBytes = 0;
     /// What records and their completion may take together.
     qint64 budget = 0;
+    /// Of an index read in parts: what all parts have taken so far, which is the budget's test.
+    Tally* tally = nullptr;
+    /// How much of the reader's count has been added to the tally.
+    qint64 tallied = 0;
 };
 
 thread_local IndexReading* reading = nullptr;
@@ -341,16 +369,47 @@ void read(json::Reader& reader, mod& record)
     json::read<mod>(reader, record);
     if (!reading)
         return;
-    reading->shared.shareAndTranslateTags(record);
+    reading->shared.shareTags(record);
     if (!reading->completing || !reading->bases)
         return;
 
     if (record.url.isEmpty())
         record.url = defaultPage(record);
-    reading->completionBytes += bytesOfCompletion(record, *reading->bases);
-    if (reader.spent() + reading->completionBytes > reading->budget)
+    const qint64 completion = bytesOfCompletion(record, *reading->bases);
+    reading->completionBytes += completion;
+    // Only where the whole index is sure to be refused, so that the verdict is that of its totals, in
+    // whatever order the parts are read.
+    if (Tally* const tally = reading->tally) {
+        const qint64 records = tally->records += reader.spent() - reading->tallied;
+        const qint64 completions = tally->completion += completion;
+        reading->tallied = reader.spent();
+        if (records > tally->recordBudget || records + completions > tally->allBudget)
+            reader.giveUp();
+    } else if (reader.spent() + reading->completionBytes > reading->budget) {
         reader.giveUp();
+    }
 }
+
+namespace {
+
+/// Made as large as it will be, at once: the same block as when the list is read in parts, where its length
+/// is known beforehand, so that both ways count the same.
+void readModList(json::Reader& reader, QList<mod>& list)
+{
+    constexpr qint64 listHeader = 16;
+    list = {};
+    reader.forEachElement(
+        [&](std::size_t count) {
+            if (count == 0)
+                return;
+            reader.spend(json::heapCost(listHeader + qint64(count) * qint64{sizeof(mod)}));
+            if (!reader.isOverBudget())
+                list.reserve(qsizetype(count));
+        },
+        [&] { read(reader, list.emplaceBack()); });
+}
+
+} // namespace
 
 namespace {
 
@@ -595,32 +654,28 @@ std::optional<repo_mods> readInParts(json::Document& document, qint64 memoryLeft
         return std::nullopt;
     index->mods.resize(count);
 
-    // Each thread may take its share of what is left when it begins a part, so that together they stay
-    // within the budget.
+    // The threads add up what their records take, record by record, and stop once the whole is over a
+    // budget: the verdict is that of the totals, as when the index is read whole, and no more than a record
+    // for each thread is made beyond the budget.
     const Bases bases(*index);
     mod* const records = index->mods.data();
-    std::atomic<qint64> recordBytes = spent.records;
-    std::atomic<qint64> completionBytes = 0;
+    Tally tally{.records = spent.records, .recordBudget = recordBudget, .allBudget = allBudget};
     std::atomic<bool> isTooLarge = false;
     const auto readRecords = [&](qsizetype from, qsizetype to) {
-        IndexReading context{.bases = bases};
+        IndexReading context{.bases = bases, .tally = &tally};
         reading = &context;
         const auto stopReading = qScopeGuard([] { reading = nullptr; });
         json::ListReader parts(document);
         const auto& starts = document.longestList->starts;
         for (qsizetype part = from; part < to && !isTooLarge; part += recordsInAPart) {
-            const qint64 taken = recordBytes;
-            context.budget = (allBudget - taken - completionBytes) / readingThreads;
-            context.completionBytes = 0;
+            context.tallied = 0;
             qint64 partBytes = 0;
             const qsizetype end = std::min(part + recordsInAPart, to);
             const bool fits = parts.read(
-                part, end, (recordBudget - taken) / readingThreads, partBytes,
+                part, end, recordBudget - tally.records, partBytes,
                 [&](json::Reader& reader, qsizetype position) { read(reader, records[position]); });
             // Up to the next part, which another thread may be reading.
             document.discard(starts[part], end < count ? starts[end] : document.longestList->closing);
-            recordBytes += partBytes;
-            completionBytes += context.completionBytes;
             if (!fits)
                 isTooLarge = true;
         }
@@ -636,9 +691,9 @@ std::optional<repo_mods> readInParts(json::Document& document, qint64 memoryLeft
             threads::runBeside([&] { share(thread); }, [&] { self(self, thread + 1); });
     };
     shareFrom(shareFrom, 0);
-    if (isTooLarge)
+    if (isTooLarge || tally.records > recordBudget)
         return std::nullopt;
-    spent = {recordBytes, completionBytes};
+    spent = {tally.records, tally.completion};
     return index;
 }
 
@@ -658,6 +713,7 @@ std::optional<repo_mods> readModIndex(json::Document& document, qint64& memoryLe
     if (allBytes + sortBytes + std::ssize(document.text) > memoryLeft)
         return std::nullopt;
     memoryLeft -= allBytes;
+    translateTags(index->mods);
     sortNewestFirst(index->mods);
     if (spent.isIncomplete)
         completeAll(*index);
