@@ -72,9 +72,9 @@ bool ListReader::read(qsizetype from, qsizetype to, qint64 budget, qint64& spent
     if (to < std::ssize(list.starts)) {
         // Back from the next element, past the blanks, to the comma before it.
         end = list.starts[to];
-        while (whole[end - 1] != ',')
+        while (end > list.starts[from] && whole[end - 1] != ',')
             --end;
-        --end;
+        end = std::max<std::size_t>(end - 1, list.starts[from]);
     }
     const std::string_view elements = whole.substr(list.starts[from], end - list.starts[from]);
     m_part.clear();

@@ -191,9 +191,12 @@ QString unescape(std::string_view content)
     for (std::size_t escape = 0; (escape = content.find('\\')) != std::string_view::npos;) {
         text += fromUtf8(content.substr(0, escape));
         content.remove_prefix(escape + 1);
+        // Whatever the check found, an escape cut short ends the text here and not beyond.
+        if (content.empty())
+            break;
         if (content.starts_with('u')) {
             text += QChar(codeUnit(content.substr(1)).value_or(0));
-            content.remove_prefix(1 + codeUnitDigits);
+            content.remove_prefix(std::min(content.size(), 1 + codeUnitDigits));
         } else if (const std::size_t letter = letters.find(content.front());
                    letter != std::string_view::npos) {
             text += QLatin1Char(meanings[letter]);
@@ -332,14 +335,14 @@ private:
 
     [[gnu::always_inline]] void checkString(ondemand::value value)
     {
-        // The library finds nothing wrong in a string without an escape, and its copy of each would only take
-        // time, and memory as large as the strings.
-        const std::string_view written = value.raw_json_token();
-        if (plainContentOf(written.data() + 1, m_end))
+        // Taken as it is written, which moves the parser past it: a string left behind would be skipped by
+        // the next step, which takes a string before a ":" for a name, and would then go through another
+        // document than the readers. The library's copy of each string would only take time, and memory as
+        // large as the strings.
+        ondemand::raw_json_string written;
+        if (fail(value.get_raw_json_string().get(written)) || plainContentOf(written.raw(), m_end))
             return;
-        std::string_view string;
-        if (value.get_string().get(string))
-            checkString(written.data() + 1);
+        checkString(written.raw());
     }
 
     bool checkString(const char* afterQuote)

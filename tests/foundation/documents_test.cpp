@@ -143,6 +143,53 @@ TEST(Json, AgreesWithQtOnEveryDocumentThatIsOneByteOffASoundOne)
     }
 }
 
+TEST(Json, ChecksTheDocumentThatItsReadersGoThroughAndReadsNoFurtherThanTheText)
+{
+    // Strings with and without escapes, cut short and halves of pairs, in every place of shapes that a parser
+    // which only skips would take for other ones: names in arrays, brackets that do not match.
+    const QByteArrayList strings{R"("p")",  R"("e\n")",  R"("\u00e4")", R"("\ud83d")", R"("\ud83d\ude82")",
+                                 R"("\u")", R"("\u12")", R"("\")",      R"("\"")",     R"("")"};
+    const QByteArrayList shapes{R"([S:S])",
+                                R"({"name":[S:S],"b":S,"goods":[S]})",
+                                R"({"name":[S}, "number": 1})",
+                                R"({"goods":[S,{S:S]}})",
+                                R"({S:S,S})",
+                                R"([{S:S}]])",
+                                R"({"name":{S:[S]}})",
+                                R"({"goods":[S],"name":S}]})",
+                                R"({"name":S,"goods":[S,S]})",
+                                R"([S,S:{S:S}])",
+                                R"({"number":[S:S],"b":S,"goods":[{"name":S}]}]})",
+                                R"({"goods":[S:S],"name":S}]})",
+                                R"([[S:S],{"name":S}]])",
+                                R"({"a":{"b":[S:S]}},"name":S}})"};
+    for (const QByteArray& shape : shapes) {
+        const qsizetype slots = shape.count('S');
+        for (const QByteArray& string : strings) {
+            for (qsizetype slot = 0; slot < slots; ++slot) {
+                // The one string in its place, and plain ones in all others.
+                QByteArray text;
+                for (qsizetype at = 0, seen = 0; at < shape.size(); ++at)
+                    text += shape[at] != 'S' ? QByteArray(1, shape[at]) : seen++ == slot ? string : R"("p")";
+
+                const QJsonDocument expected = QJsonDocument::fromJson(text);
+                const auto root = json::parse(text).root;
+                EXPECT_EQ(root.has_value(), !expected.isNull()) << text.toStdString();
+                if (root) {
+                    EXPECT_EQ(json::to<Wagon>(*root).name, expected["name"].toString()) << text.toStdString();
+                }
+
+                // Read without the check, as though it had let the text pass.
+                std::string unchecked(text.constData(), text.size());
+                unchecked.reserve(unchecked.size() + simdjson::SIMDJSON_PADDING);
+                Wagon wagon;
+                json::readRoot(simdjson::padded_string_view(unchecked),
+                               [&](json::Reader& reader) { json::read(reader, wagon); });
+            }
+        }
+    }
+}
+
 TEST(Json, PrintsAnObjectMemberByMemberAsItsWholeTree)
 {
     const QJsonObject nested{{"goods", QJsonArray{"coal", "line\nfeed"}}, {"inner", QJsonObject{}}, {"n", 2}};
