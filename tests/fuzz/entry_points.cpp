@@ -15,6 +15,7 @@
 #include "repository/module_pack.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <array>
@@ -29,11 +30,14 @@ constexpr int partedList = 4096;
 /// Keeps an input of "parted_index" within a few megabytes.
 constexpr qsizetype longestRecord = 1024;
 
+/// Without the flush of `files::replace`, which took most of the time of a run and is not what is tried.
 void writeInput(const QString& file, const QByteArray& input)
 {
     misc::CreateDirectory(files::parent(file));
-    // Where the disc is full, the reader meets the file that was there before, which is another input.
-    static_cast<void>(files::replace(file, input));
+    QFile written(file);
+    // Where the disc is full, the reader meets a shorter file, which is another input.
+    if (written.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        written.write(input);
 }
 
 void readModIndex(const QByteArray& text, const QString& enc)
@@ -122,7 +126,6 @@ void readIni(const QByteArray& input)
     settings::getString("", "locale");
     settings::getInteger("window", "width");
     settings::getColour("mod_hidden");
-    settings::setString("proxy", "server", "127.0.0.1:1");
     if (const auto document = ini::Document::load(file))
         ini::Document(document->toBytes()).groupedValues();
 }

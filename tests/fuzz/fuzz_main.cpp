@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         std::exit(EXIT_FAILURE);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "default.warning=false");
+    // The decoders' complaints about each broken picture would fill the log and slow the run down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     // Lives as long as the process, as the program's does.
     new QGuiApplication(*argc, *argv);
     std::setlocale(LC_NUMERIC, "C");
