@@ -29,8 +29,15 @@ set(QORDA_SANITIZE "" CACHE STRING "Sanitizers to build with, such as address,un
 if(QORDA_SANITIZE)
     add_compile_options(-fsanitize=${QORDA_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     # With its checks in between, GCC sees uninitialised values in the standard library that are none.
-    add_compile_options(-Wno-maybe-uninitialized)
+    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
     add_link_options(-fsanitize=${QORDA_SANITIZE})
+endif()
+
+# With Clang only: every library carries the coverage that libFuzzer steers by, and the fuzz targets of
+# tests/fuzz are built, each with libFuzzer's main.
+option(QORDA_FUZZ "Build the fuzz targets, with Clang" OFF)
+if(QORDA_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # qorda_layer(<name> <source>...): the static library of one folder of source/.

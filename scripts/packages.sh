@@ -14,6 +14,7 @@ test_packages=(
 )
 bench_packages=(libbenchmark-dev curl)
 lint_packages=(clang-format clang-tidy)
+fuzz_packages=(clang-14 libfuzzer-14-dev)
 packaging_packages=(dpkg-dev file)
 image_packages=(librsvg2-bin imagemagick)
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine wine64)
