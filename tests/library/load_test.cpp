@@ -194,7 +194,8 @@ TEST_F(Load, ACacheThatIsNotReadIsKeptBesideTheNewOne)
     writeFile(cache, R"({"ann_bridge_1": {"name": "Cached", "aux": {"installSource": "doduze/1/2"}},)");
     loadLibrary();
     EXPECT_TRUE(logged("mods::doLoad() - ERROR: mods.json is no JSON ("));
-    EXPECT_TRUE(logged("mods::doLoad() - mods.json is kept as {" + keptAside + "}"));
+    EXPECT_TRUE(
+        logged("mods::doLoad() - mods.json is kept as {" + QDir::toNativeSeparators(keptAside) + "}"));
     EXPECT_TRUE(readFile(keptAside).contains("doduze/1/2"));
 
     ASSERT_TRUE(mods::saveList());
@@ -210,7 +211,8 @@ TEST_F(Load, ACacheThatIsNotReadIsKeptBesideTheNewOne)
     mods::freeAll();
     loadLibrary();
     EXPECT_TRUE(logged("mods::doLoad() - ERROR: mods.json is too large"));
-    EXPECT_TRUE(logged("mods::doLoad() - mods.json is kept as {" + keptAgain + "}"));
+    EXPECT_TRUE(
+        logged("mods::doLoad() - mods.json is kept as {" + QDir::toNativeSeparators(keptAgain) + "}"));
     EXPECT_EQ(QFileInfo(keptAgain).size(), tooLarge);
     EXPECT_TRUE(readFile(keptAside).contains("doduze/1/2"));
     ASSERT_TRUE(mods::saveList());
