@@ -46,8 +46,9 @@ struct modLuaSetting {
     qint64 order = 0;
     QString type; ///< "boolean", "string", "number" or "table".
     QString name;
-    QString Default;        ///< A boolean is "1" or "0".
-    QString defaultLiteral; ///< A text default whose bytes are not UTF-8, as the Lua literal that keeps them.
+    QString Default; ///< A boolean is "1" or "0".
+    /// A text default whose bytes are not UTF-8, or that holds U+FFFD, as the Lua literal that keeps them.
+    QString defaultLiteral;
     QStringList tableDefaults; ///< Lua literals.
     QString description;
     QString image; ///< Relative to the mod's folder.

@@ -135,6 +135,13 @@ TEST_F(Load, RunsAScriptAgainWhoseCachedTextDefaultHasLostItsBytes)
     EXPECT_EQ(timesLogged("lua::parseModLua() - read") - before, 1);
     EXPECT_EQ(recordOf("ann_mill_1").settings.at(0).defaultLiteral, R"("M\252hle")");
     EXPECT_EQ(restart(), 0);
+
+    // A replacement character that the mod itself wrote, in UTF-8, is no sign of lost bytes.
+    addMod("ann_sign_1", {{"mod.lua", "function data() return {info = {name = 'Sign'}, settings = {mark = "
+                                      "{type = 'string', name = 'Mark', default = '?\xEF\xBF\xBD'}}} end"}});
+    setAge(game + "mods/ann_sign_1/mod.lua", 1h);
+    EXPECT_EQ(restart(), 1);
+    EXPECT_EQ(restart(), 0);
 }
 
 TEST_F(Load, ReadsAModFromItsFolderWhenTheCacheIsDamaged)

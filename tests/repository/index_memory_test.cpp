@@ -116,6 +116,9 @@ TEST_F(ModIndexInParts, GivesTheRecordsVerdictAndLogOfTheWholeReadAtEveryBudget)
         R"({"mods": )" + list(large, 100, small, 4500) + R"(, "mods": [)" + small + "]}",
         R"({"mods": )" + list(large, 100, small, 4500) + R"(, "mods": [)" + large + "]}",
         R"({"mods": )" + list(small, 4000, large, 500) + "}",
+        R"({"m\u006fds": )" + list(large, 100, small, 4500) + R"(, "mods": [)" + small + "]}",
+        R"({"mods": )" + list(large, 100, small, 4500) + R"(, "m\u006fds": [)" + small + "]}",
+        R"({"m\u006fds": )" + list(small, 4000, large, 500) + ", " + bases + "}",
     };
     for (const QByteArray& index : indexes) {
         SCOPED_TRACE(index.first(60).toStdString());

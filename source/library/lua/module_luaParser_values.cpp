@@ -61,8 +61,11 @@ QString foreignTextLiteral(lua_State* state, int index)
     if (lua_type(state, index) != LUA_TSTRING)
         return {};
     const std::string_view bytes = lua::textBytes(state, index);
+    const QString text = QString::fromUtf8(bytes);
     QString literal = lua::stringLiteral(bytes);
-    if (literal == lua::stringLiteral(QString::fromUtf8(bytes)))
+    // A replacement character that the text holds of its own keeps its literal too: without one, a cached
+    // text could not be told from one whose bytes were lost.
+    if (!text.contains(QChar::ReplacementCharacter) && literal == lua::stringLiteral(text))
         return {};
     lua::Budget::of(state).chargeResultFromHost(literal.size());
     return literal;

@@ -24,8 +24,8 @@ namespace qorda::luaParser {
 /// The value as Lua source text. A text that reads as a number is a number, and what has no text is "".
 QString luaValueToLiteral(lua_State* state, int index);
 
-/// A text whose bytes are not UTF-8 as the literal that keeps them; "" for anything else, which
-/// `lua_tostring` gives whole.
+/// A text whose bytes are not UTF-8, or that holds a replacement character, as the literal that keeps them;
+/// "" for anything else, which `lua_tostring` gives whole.
 QString foreignTextLiteral(lua_State* state, int index);
 
 /// The literals of a table's values.
