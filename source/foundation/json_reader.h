@@ -67,25 +67,21 @@ public:
     /// `readValue` is called once for each element. Only an array has elements.
     void forEachElement(const auto& readValue)
     {
-        forEachElement([](std::size_t) {}, readValue);
+        simdjson::ondemand::array array;
+        if (m_value && !m_value->get_array().get(array))
+            readElements(array, readValue);
     }
 
     /// The same, with `counted` told first how many elements follow, so that their list can be made as large
-    /// as it will be.
+    /// as it will be. Counting them takes a pass of its own over the array.
     void forEachElement(const auto& counted, const auto& readValue)
     {
         simdjson::ondemand::array array;
-        if (!m_value || m_value->get_array().get(array))
-            return;
         std::size_t count = 0;
-        if (array.count_elements().get(count))
+        if (!m_value || m_value->get_array().get(array) || array.count_elements().get(count))
             return;
         counted(count);
-        for (auto element : array) {
-            if (isOverBudget() || element.get(*m_value))
-                return;
-            readValue();
-        }
+        readElements(array, readValue);
     }
 
     /// The first character of what comes next: '{', '[', '"', 't' for true or false, 'n' for null and '0' for
@@ -93,6 +89,15 @@ public:
     char peek();
 
 private:
+    void readElements(simdjson::ondemand::array& array, const auto& readValue)
+    {
+        for (auto element : array) {
+            if (isOverBudget() || element.get(*m_value))
+                return;
+            readValue();
+        }
+    }
+
     static std::string_view nameOf(simdjson::simdjson_result<simdjson::ondemand::field>& member,
                                    std::string& unescaped);
 
