@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 namespace qorda::archive {
 namespace {
@@ -102,9 +102,26 @@ bool tellsOfLinkLeftOut(const QString& line)
     return line.startsWith(linkLeftOut) || line.startsWith(linkNotMade);
 }
 
-/// The names of the archive's entries that are links, as 7-Zip names them in its lines. Of several entries of
-/// one name, the last is the one that is extracted.
-QSet<QString> linksIn(const QString& archive)
+/// Where 7-Zip extracts an entry that its lines name by `path`, below the target: each part as it names the
+/// file on disk, without the "." in front that some lines have. None for a path that leaves the target. The
+/// listing and the lines of what was left out name the same entry differently on Windows, but alike here.
+std::optional<platform::Path> placeOf(const QString& path)
+{
+    static const QRegularExpression separators(platform::Path::preferred_separator == '\\' ? R"([/\\])"
+                                                                                           : "/");
+    platform::Path place;
+    for (const QString& part : path.split(separators, Qt::SkipEmptyParts)) {
+        if (part == "..")
+            return std::nullopt;
+        if (part != ".")
+            place /= files::toPath(QString::fromStdString(platform::extractedName(part.toStdString())));
+    }
+    return place.empty() ? std::nullopt : std::optional(place);
+}
+
+/// Where the archive's entries that are links are extracted. Of several entries in one place, the last is
+/// the one that is extracted.
+std::set<platform::Path> linksIn(const QString& archive)
 {
     static const QRegularExpression linkMode(R"((^|\s)l[-rwxsStT]{9}$)");
     const QStringList arguments = QStringList{"l", "-slt", "-ba"} << commonSwitches << noPassword
@@ -115,44 +132,39 @@ QSet<QString> linksIn(const QString& archive)
         return {};
 
     const QString path = "Path = ";
-    QSet<QString> links;
-    QString entry;
+    std::set<platform::Path> links;
+    std::optional<platform::Path> entry;
     for (const QString& line : run->output) {
         if (line.startsWith(path)) {
-            entry = line.sliced(path.size());
-            links.remove(entry);
-        } else if (const qsizetype equals = line.indexOf(" = "); equals > 0 && !entry.isEmpty()) {
+            entry = placeOf(line.sliced(path.size()));
+            if (entry)
+                links.erase(*entry);
+        } else if (const qsizetype equals = line.indexOf(" = "); equals > 0 && entry) {
             const QStringView property = QStringView(line).first(equals);
             const QStringView value = QStringView(line).sliced(equals + 3);
             if (((property == u"Symbolic Link" || property == u"Hard Link") && !value.isEmpty()) ||
                 (property == u"Attributes" && linkMode.match(value).hasMatch()))
-                links.insert(entry);
+                links.insert(*entry);
         }
     }
     return links;
 }
 
-/// Deletes the file that 7-Zip put where it left out the link `named`, if that is one below the target: an
-/// empty file of the link's name.
-void removePlaceholder(const platform::Path& target, const QString& named)
-{
-    const platform::Path name = files::toPath(named);
-    const QFileInfo file(files::fromPath(target / name));
-    if (name.is_relative() && std::find(name.begin(), name.end(), "..") == name.end() && !file.isSymLink() &&
-        file.isFile() && file.size() == 0)
-        files::remove(file.filePath());
-}
-
 /// 7-Zip puts an empty file where it left out a link. The line of a dangerous link gives the link's name and
 /// target, that of a link which it could not make the system's reason and then the name; each may hold the
-/// " : " between them, so only a part that names one of the archive's links is taken for its name. An empty
-/// file of the archive may be named as any other part.
-void removeLinksLeftOut(const QStringList& output, const platform::Path& target, const QSet<QString>& links)
+/// " : " between them, so only a part that names the place of one of the archive's links is taken for its
+/// name. An empty file of the archive may be named as any other part.
+void removeLinksLeftOut(const QStringList& output, const platform::Path& target,
+                        const std::set<platform::Path>& links)
 {
     constexpr qsizetype separator = 3;
     const auto removeIfLink = [&](const QString& name) {
-        if (links.contains(name))
-            removePlaceholder(target, name);
+        const std::optional<platform::Path> place = placeOf(name);
+        if (!place || !links.contains(*place))
+            return;
+        const QFileInfo file(files::fromPath(target / *place));
+        if (!file.isSymLink() && file.isFile() && file.size() == 0)
+            files::remove(file.filePath());
     };
     for (const QString& line : output) {
         if (line.startsWith(linkLeftOut)) {

@@ -81,6 +81,11 @@ bool removeTree(const Path& path);
 /// that is too long loses the end of its stem.
 std::string storableName(std::string_view name);
 
+/// The name (UTF-8) under which 7-Zip extracts one part of an entry's path, `name`, on this system. Linux
+/// takes every name as it is. On Windows forbidden and control characters, and each "." or " " at the end,
+/// become "_", and a reserved name gets a "_" in front; a long name is kept whole.
+std::string extractedName(std::string_view name);
+
 /// A file written without buffering and without allocating, so that a fault hook may use it too. While it
 /// is open, other programs are kept from it where the system can do that. Children do not inherit it.
 class RawFile {

@@ -26,15 +26,14 @@ void store(const std::array<qint64, 4>& values)
         settings::setInteger("window", key, values[index++]);
 }
 
-// Run at twice the scale, where the window's minimum size is larger than the screen.
 TEST_F(Placement, FitsIntoTheScreenAndIsStoredOnlyOnceThePlayerMovesIt)
 {
     images::loadImages();
     windowMain::create();
     QWidget& window = *windowMain::window;
+    // As on a small screen, or at a large scale, where the window's minimum size is larger than the screen.
     const QRect available = window.screen()->availableGeometry();
-    ASSERT_GT(window.minimumHeight(), available.height())
-        << "the test needs a screen smaller than the window";
+    window.setMinimumSize(window.minimumSize().expandedTo(available.size() + QSize(100, 100)));
 
     const int width = available.width();
     const int height = available.height();

@@ -171,7 +171,8 @@ TEST_F(HostileArchive, ItsLinksAreLeftOutAndTheRestInstallsUnlessSomethingElseFa
 
 TEST_F(HostileArchive, OnlyWhatStoodInALinksPlaceIsClearedAway)
 {
-    // 7-Zip joins a link's name and target with " : ", and either may hold one too.
+    // 7-Zip joins a link's name and target with " : ", and either may hold one too. On Windows its lines name
+    // a file as it stands on disk, where some characters of a name become "_".
     const ForgedEntry mod = {"evil_mod_1/mod.lua", modFiles("Evil")["mod.lua"]};
     const struct {
         const char* trick;
@@ -184,6 +185,9 @@ TEST_F(HostileArchive, OnlyWhatStoodInALinksPlaceIsClearedAway)
         {"a file named as the link and the start of its target",
          "notes : old",
          {"evil_mod_1/notes", "old : ../x", Kind::symbolicLink}},
+        {"a link named as Windows allows no file",
+         "notes",
+         {"evil_mod_1/nul.txt? ", "../../../etc/passwd", Kind::symbolicLink}},
     };
     for (const auto& [trick, file, link] : cases) {
         const QList<ForgedEntry> entries = {mod, {"evil_mod_1/" + file.toUtf8(), ""}, link};
@@ -192,8 +196,8 @@ TEST_F(HostileArchive, OnlyWhatStoodInALinksPlaceIsClearedAway)
             SCOPED_TRACE(name.toStdString() + ": " + trick);
             writeFile(root + name, bytes);
             ASSERT_EQ(install(root + name), installed);
-            EXPECT_EQ(entriesOf(game + "mods/evil_mod_1"), QStringList({"mod.lua", file}));
-            EXPECT_EQ(readFile(game + "mods/evil_mod_1/" + file), "");
+            EXPECT_EQ(entriesOf(game + "mods/evil_mod_1"), QStringList({"mod.lua", storable(file)}));
+            EXPECT_EQ(readFile(game + "mods/evil_mod_1/" + storable(file)), "");
         }
     }
 }

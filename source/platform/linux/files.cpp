@@ -268,6 +268,11 @@ std::string storableName(std::string_view name)
     return storableName(name, {.forbidden = "/\\"});
 }
 
+std::string extractedName(std::string_view name)
+{
+    return std::string(name);
+}
+
 RawFile::~RawFile()
 {
     if (isOpen())

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/names.h"
+#include "platform/text.h"
 #include "platform/windows/win32.h"
 
 #include <sddl.h>
@@ -180,6 +181,35 @@ std::string storableName(std::string_view name)
 {
     return storableName(name,
                         {.forbidden = R"(/\:*?"<>|)", .forbiddenAtEnd = ". ", .reservesDeviceNames = true});
+}
+
+std::string extractedName(std::string_view name)
+{
+    constexpr std::string_view forbidden = R"(:*?"<>|)";
+    std::string result(name);
+    std::ranges::replace_if(
+        result,
+        [&](char character) {
+            return static_cast<unsigned char>(character) < 0x20 ||
+                   forbidden.find(character) != forbidden.npos;
+        },
+        '_');
+    for (auto last = result.rbegin(); last != result.rend() && (*last == '.' || *last == ' '); ++last)
+        *last = '_';
+
+    // The reserved names as 7-Zip knows them: "COM0" among them, but not "CONIN$" or "COM¹".
+    std::string_view stem = std::string_view(result).substr(0, result.find('.'));
+    stem = stem.substr(0, stem.find_last_not_of(' ') + 1);
+    const bool isPort =
+        stem.size() == 4 &&
+        (equalsIgnoringCase(stem.substr(0, 3), "COM") || equalsIgnoringCase(stem.substr(0, 3), "LPT")) &&
+        stem[3] >= '0' && stem[3] <= '9';
+    const bool isDevice =
+        std::ranges::any_of(std::array{"CON", "PRN", "AUX", "NUL"},
+                            [&](std::string_view device) { return equalsIgnoringCase(stem, device); });
+    if (isPort || isDevice)
+        result.insert(result.begin(), '_');
+    return result;
 }
 
 RawFile::~RawFile()
