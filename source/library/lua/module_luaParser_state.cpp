@@ -95,7 +95,9 @@ std::optional<QString> protect(lua_State* state, const std::function<void()>& wo
     lua_pushcfunction(state, runWork);
     lua_rotate(state, 1, 2);
     lua_pushlightuserdata(state, const_cast<std::function<void()>*>(&work));
-    if (lua_pcall(state, values + 1, LUA_MULTRET, 1) == LUA_OK && !lua::Budget::of(state).failure()) {
+    const int status = lua_pcall(state, values + 1, LUA_MULTRET, 1);
+    lua::Budget::of(state).regainMainThread();
+    if (status == LUA_OK && !lua::Budget::of(state).failure()) {
         lua_remove(state, 1);
         return std::nullopt;
     }

@@ -153,6 +153,33 @@ TEST_P(HostileScript, FailsSoonAndHarmsNothing)
 INSTANTIATE_TEST_SUITE_P(Attacks, HostileScript, testing::ValuesIn(attacks),
                          [](const auto& attack) { return attack.param.name; });
 
+TEST_F(Scripts, KeepsItsTimeBoundAfterAResumeThatRanOutOfMemory)
+{
+    // Resuming a dead coroutine makes its message before Lua protects the resume, so the refused memory
+    // raises the error in the main thread, past the resumer. Here it is left just too little for that.
+    const QByteArray script = R"(
+        function data() return {info = {name = RESULT}} end
+        local LIMIT, hold, n = 128 * 1024 * 1024, {}, 0
+        for i = 1, 40000 do hold[i] = false end
+        local function used() return math.floor(collectgarbage("count") * 1024 + 0.5) end
+        local co = coroutine.create(function() error("boom") end)
+        coroutine.resume(co)
+        collectgarbage()
+        while LIMIT - used() > 4 * 2^20 do n = n + 1 hold[n] = ("x"):rep(2^20 - 64) collectgarbage() end
+        collectgarbage()
+        while LIMIT - used() - 125 > 8192 do n = n + 1 hold[n] = ("y"):rep(8192) end
+        n = n + 1 hold[n] = ("z"):rep(LIMIT - used() - 35)
+        local ok, message = pcall(coroutine.resume, co)
+        hold = nil collectgarbage()
+        RESULT = tostring(ok) .. "," .. tostring(message)
+        local t0 = os.clock() while os.clock() - t0 < 10 do end
+    )";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(read(script));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(logged(tooLong));
+}
+
 class OrdinaryScript : public Scripts {
 protected:
     /// Runs a script that reports calls with `try`, both confined and in a plain Lua state.
