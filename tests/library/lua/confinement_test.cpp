@@ -95,6 +95,8 @@ constexpr Attack attacks[] = {
     {"Unpack", tooLong, "for _ = 1, 100 do table.unpack(chained{}, 1, 9e5) end"},
     {"SortLyingLength", tooLong, "table.sort(endless(rawlen))"},
     {"SortLongTexts", tooLong, "table.sort(times(1e4, long'\\0'))"},
+    {"SortManyTextsLate", tooLong,
+     "local t, c = times(4e6, ('\\0'):rep(4)), os.clock() while os.clock() - c < 1.5 do end table.sort(t)"},
     {"EndlessReader", tooLong, "while true do load(math.random) end"},
     {"SlowToCompile", tooLong, "load(('x = a' .. (' or a'):rep(6e4) .. ' '):rep(40))"},
     {"EndlessPath", noMemory, "package.path = ('?;'):rep(5e6) require 'x'"},
