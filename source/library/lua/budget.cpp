@@ -203,7 +203,8 @@ inline void Budget::release(void* block, std::size_t held)
 {
     // Lua keeps a thread right behind the space that it leaves for us. Should an error have jumped out of the
     // coroutine that runs, the main thread, which runs in its place, has not yet had a chance to say so.
-    if (lua_State* running = m_running.load(); running && running != m_state && block == lua_getextraspace(running)) {
+    if (lua_State* running = m_running.load();
+        running && running != m_state && block == lua_getextraspace(running)) {
         const std::scoped_lock lock(m_hookMutex);
         m_running.store(m_state);
     }

@@ -42,7 +42,8 @@ int print(lua_State* state)
     return 0;
 }
 
-// Lua's own, but the budget has to know which thread runs. Moves the values that the coroutine yields or returns, or its error, and returns how many; -1 for an error.
+// Lua's own, but the budget has to know which thread runs. Moves the values that the coroutine yields or
+// returns, or its error, and returns how many; -1 for an error.
 int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
 {
     if (!lua_checkstack(coroutine, arguments)) {

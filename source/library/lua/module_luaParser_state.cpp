@@ -44,7 +44,8 @@ QString messageOf(lua_State* state)
         return failure;
     // As Lua's own interpreter says it; a number is a text by now.
     if (lua_type(state, -1) != LUA_TSTRING)
-        return QStringLiteral("(error object is a %1 value)").arg(QLatin1StringView(luaL_typename(state, -1)));
+        return QStringLiteral("(error object is a %1 value)")
+            .arg(QLatin1StringView(luaL_typename(state, -1)));
     return QString::fromUtf8(std::string_view(lua_tolstring(state, -1, nullptr)).substr(0, longestMessage));
 }
 

@@ -127,8 +127,8 @@ TEST_P(ScriptWithoutMemory, EndsInTimeWithTheWatchdogOnTheRunningThread)
     for (std::size_t refused = 1; refused <= requests && !HasFailure(); ++refused)
         runRefusing(refused);
 
-    // The process ends without looking for leaks.
 #ifdef __SANITIZE_ADDRESS__
+    // The process ends without looking for leaks.
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
 }
