@@ -148,8 +148,10 @@ int Budget::resume(lua_State* resumer, lua_State* coroutine, int arguments)
     // the resumer.
     self.disarm();
     const bool isOutermost = resumer == self.m_state && coroutine != resumer;
-    if (isOutermost)
+    if (isOutermost) {
         self.m_wasBusyBeforeResuming = self.m_collector.isBusy();
+        self.m_isMainThreadResuming = true;
+    }
     self.runs(coroutine);
     // Lua raises an error of a thread that does not catch its errors (a lack of memory for the message of a
     // failed resume, among them) in the main thread, past every resumer in between. Nothing but the hook can
@@ -159,17 +161,21 @@ int Budget::resume(lua_State* resumer, lua_State* coroutine, int arguments)
         lua_sethook(resumer, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
     const int status = lua_resume(coroutine, resumer, arguments);
     self.disarm();
-    if (isOutermost)
+    if (isOutermost) {
+        self.m_isMainThreadResuming = false;
         self.setHook(resumer, false);
+    }
     self.runs(resumer);
     return status;
 }
 
 void Budget::regainMainThread()
 {
-    if (m_running.load() == m_state)
+    // The main thread runs while it resumes only when an error has jumped out of the coroutines, past what
+    // the C functions in between were to undo.
+    if (!m_isMainThreadResuming)
         return;
-    // An error has jumped out of the coroutines, and past what the C functions in between were to undo.
+    m_isMainThreadResuming = false;
     m_collector.restoreBusy(m_wasBusyBeforeResuming);
     disarm();
     runs(m_state);

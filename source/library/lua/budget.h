@@ -104,6 +104,7 @@ private:
     int m_refusals = 0;
     int m_memoryRefusals = 0;
     bool m_isStepWanted = false;
+    bool m_isMainThreadResuming = false;
     bool m_wasBusyBeforeResuming = false;
     bool m_isWatched = false;
 

@@ -54,7 +54,9 @@ constexpr Script scripts[] = {
             coroutine.resume(co)
             coroutine.yield(coroutine.resume(coroutine.create(function() coroutine.resume(co) end)))
         end)
-        inner() pcall(inner) pcall(inner))lua"},
+        inner() pcall(inner) pcall(inner)
+        local main = coroutine.running()
+        coroutine.wrap(function() coroutine.resume(main) end)())lua"},
     {"Metamethods", R"lua(
         local mt = {__index = function(t, k) return k .. "?" end, __tostring = function() return "shown" end,
             __lt = function() return true end, __concat = function(a, b) return tostring(a) .. tostring(b) end}
