@@ -57,6 +57,14 @@ constexpr Script scripts[] = {
         inner() pcall(inner) pcall(inner)
         local main = coroutine.running()
         coroutine.wrap(function() coroutine.resume(main) end)())lua"},
+    {"CollectionInCoroutine", R"lua(
+        local dead = coroutine.create(error)
+        coroutine.resume(dead)
+        coroutine.wrap(function()
+            setmetatable({}, {__gc = function() coroutine.wrap(function() coroutine.resume(dead) end)() end})
+            collectgarbage()
+        end)()
+        collectgarbage())lua"},
     {"Metamethods", R"lua(
         local mt = {__index = function(t, k) return k .. "?" end, __tostring = function() return "shown" end,
             __lt = function() return true end, __concat = function(a, b) return tostring(a) .. tostring(b) end}
@@ -112,6 +120,7 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         luaParser::runFile(lua, "test", folder + "script.lua", 0);
         EXPECT_EQ(lua::Budget::of(lua).running(), lua) << "refused request " << refused;
+        EXPECT_FALSE(lua::Budget::of(lua).collector().isBusy()) << "refused request " << refused;
         state->close("test");
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "refused request " << refused;
         return refusal.requests;
