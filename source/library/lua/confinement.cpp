@@ -50,8 +50,21 @@ int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
         lua_pushliteral(state, "too many arguments to resume");
         return -1;
     }
-    if (lua_status(coroutine) == LUA_OK && lua_gettop(coroutine) == 0) {
+    // Lua's resume would say so too, but in the coroutine, which may not be able to catch the error: one that
+    // an error has jumped out of keeps its running calls, and with them a way back into C++ frames that are
+    // gone.
+    lua_Debug running;
+    const bool isSuspended = lua_status(coroutine) == LUA_YIELD ||
+                             (lua_status(coroutine) == LUA_OK && lua_getstack(coroutine, 0, &running) == 0);
+    if (isSuspended && lua_status(coroutine) == LUA_OK && lua_gettop(coroutine) == 0) {
         lua_pushliteral(state, "cannot resume dead coroutine");
+        return -1;
+    }
+    if (!isSuspended) {
+        if (lua_status(coroutine) == LUA_OK)
+            lua_pushliteral(state, "cannot resume non-suspended coroutine");
+        else
+            lua_pushliteral(state, "cannot resume dead coroutine");
         return -1;
     }
     lua_xmove(state, coroutine, arguments);

@@ -12,10 +12,12 @@ namespace {
 using namespace std::chrono_literals;
 
 /// Refuses one request for more memory, the `refused`th, and Lua's second try at it after a collection, so
-/// that Lua believes it. Everything else goes to the budget's allocator.
+/// that Lua believes it; or, when `isLasting`, that one and every one after it. Everything else goes to the
+/// budget's allocator.
 struct Refusal {
     lua_Alloc allocate = nullptr;
     std::size_t refused = 0;
+    bool isLasting = false;
     std::size_t requests = 0;
     bool isRetryDue = false;
 };
@@ -27,7 +29,10 @@ void* allocateOrRefuse(void* budget, void* block, std::size_t oldSize, std::size
     // For a new block, Lua passes the type of the object in place of a size.
     const std::size_t held = block ? oldSize : 0;
     if (size > held) {
-        const bool isRefused = refusal.isRetryDue || ++refusal.requests == refusal.refused;
+        ++refusal.requests;
+        const bool isRefused =
+            refusal.isRetryDue || refusal.requests == refusal.refused ||
+            (refusal.isLasting && refusal.refused != 0 && refusal.requests > refusal.refused);
         refusal.isRetryDue = !refusal.isRetryDue && isRefused;
         if (isRefused) {
             // As the budget's own refusals do, before Lua collects.
@@ -65,6 +70,19 @@ constexpr Script scripts[] = {
             collectgarbage()
         end)()
         collectgarbage())lua"},
+    {"AbandonedCoroutines", R"lua(
+        local dead = coroutine.create(error)
+        coroutine.resume(dead)
+        local outer = coroutine.create(function() coroutine.resume(dead) end)
+        pcall(coroutine.resume, outer)
+        pcall(coroutine.resume, outer)
+        -- Lua makes the message of a resume nested too deeply before it protects the resume.
+        local function nest(depth)
+            if depth > 0 then assert(coroutine.resume(coroutine.create(nest), depth - 1)) end
+        end
+        local first = coroutine.create(nest)
+        pcall(coroutine.resume, first, 200)
+        pcall(coroutine.resume, first))lua"},
     {"Metamethods", R"lua(
         local mt = {__index = function(t, k) return k .. "?" end, __tostring = function() return "shown" end,
             __lt = function() return true end, __concat = function(a, b) return tostring(a) .. tostring(b) end}
@@ -106,7 +124,7 @@ constexpr Script scripts[] = {
 class ScriptWithoutMemory : public Scripts, public testing::WithParamInterface<Script> {
 protected:
     /// Runs the script with the `refused`th request refused, and returns how many requests it made.
-    std::size_t runRefusing(std::size_t refused)
+    std::size_t runRefusing(std::size_t refused, bool isLasting = false)
     {
         const auto state = luaParser::newLuaState(folder, game, {});
         EXPECT_TRUE(state);
@@ -114,7 +132,7 @@ protected:
             return 0;
         lua_State* lua = state->get();
         void* budget = nullptr;
-        refusal = {.allocate = lua_getallocf(lua, &budget), .refused = refused};
+        refusal = {.allocate = lua_getallocf(lua, &budget), .refused = refused, .isLasting = isLasting};
         lua_setallocf(lua, allocateOrRefuse, budget);
 
         const auto start = std::chrono::steady_clock::now();
@@ -135,8 +153,10 @@ TEST_P(ScriptWithoutMemory, EndsInTimeWithTheWatchdogOnTheRunningThread)
 
     const std::size_t requests = runRefusing(0);
     ASSERT_GT(requests, 10U);
-    for (std::size_t refused = 1; refused <= requests && !HasFailure(); ++refused)
-        runRefusing(refused);
+    for (const bool isLasting : {false, true}) {
+        for (std::size_t refused = 1; refused <= requests && !HasFailure(); ++refused)
+            runRefusing(refused, isLasting);
+    }
 
 #ifdef __SANITIZE_ADDRESS__
     // The process ends without looking for leaks.
