@@ -191,10 +191,10 @@ TEST_F(Scripts, KeepsItsTimeBoundAfterAResumeThatRanOutOfMemory)
         RESULT = tostring(ok) .. "," .. tostring(message)
         local t0 = os.clock() while os.clock() - t0 < 10 do end
     )";
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(read(script));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_TRUE(logged(tooLong));
+    // The script's own loop would take ten seconds.
+    EXPECT_LT(platform::threadProcessorTime(), 4s);
+    EXPECT_TRUE(logged("lua_dofile ERROR: {the script runs too long}"));
 }
 
 class OrdinaryScript : public Scripts {
