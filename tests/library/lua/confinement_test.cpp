@@ -67,6 +67,9 @@ constexpr Attack attacks[] = {
     {"LoopOfDeadResumesInFinalizer", tooLong,
      "co = coroutine.create(error) setmetatable({}, {__gc = function() while true do coroutine.resume(co) end end}) "
      "collectgarbage()"},
+    {"SortInCoroutineInFinalizer", tooLong,
+     "setmetatable({}, {__gc = function() coroutine.wrap(table.sort)(times(1e4, long'\\0')) end}) collectgarbage()"},
+    {"SortAroundPcall", tooLong, "t = times(1e4, long'\\0') while true do pcall(table.sort, t) end"},
     {"LoopOfPrints", tooLong, "s = long'x' while true do print(s) end"},
     {"LoopOfComparisons", tooLong, "local a, b = long'\\0', long'\\0' while a <= b do end"},
     {"LoopAfterCoroutines", tooLong, "coroutine.wrap(coroutine.yield)() pcall(coroutine.wrap(error)) spin()"},
