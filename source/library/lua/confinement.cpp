@@ -42,23 +42,33 @@ int print(lua_State* state)
     return 0;
 }
 
-// Lua's own, but the coroutine runs in a `Budget::Resumption`, which must end before any error is raised.
-// Moves the values that the coroutine yields or returns, or its error, and returns how many; -1 for an error.
+// Lua's own, but the budget has to know which thread runs. Moves the values that the coroutine yields or
+// returns, or its error, and returns how many; -1 for an error.
 int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
 {
     if (!lua_checkstack(coroutine, arguments)) {
         lua_pushliteral(state, "too many arguments to resume");
         return -1;
     }
-    if (lua_status(coroutine) == LUA_OK && lua_gettop(coroutine) == 0) {
+    // Lua's resume would say so too, but in the coroutine, which may not be able to catch the error: one that
+    // an error has jumped out of keeps its running calls, and with them a way back into C++ frames that are
+    // gone.
+    lua_Debug running;
+    const bool isSuspended = lua_status(coroutine) == LUA_YIELD ||
+                             (lua_status(coroutine) == LUA_OK && lua_getstack(coroutine, 0, &running) == 0);
+    if (isSuspended && lua_status(coroutine) == LUA_OK && lua_gettop(coroutine) == 0) {
         lua_pushliteral(state, "cannot resume dead coroutine");
         return -1;
     }
+    if (!isSuspended) {
+        if (lua_status(coroutine) == LUA_OK)
+            lua_pushliteral(state, "cannot resume non-suspended coroutine");
+        else
+            lua_pushliteral(state, "cannot resume dead coroutine");
+        return -1;
+    }
     lua_xmove(state, coroutine, arguments);
-    const int status = [&] {
-        const Budget::Resumption resumption(state, coroutine);
-        return lua_resume(coroutine, state, arguments);
-    }();
+    const int status = Budget::resume(state, coroutine, arguments);
     if (status != LUA_OK && status != LUA_YIELD) {
         lua_xmove(coroutine, state, 1);
         return -1;
