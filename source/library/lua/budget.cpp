@@ -141,19 +141,46 @@ void Budget::chargeResultFromHost(std::size_t bytes)
     checkFromHost();
 }
 
-Budget::Resumption::Resumption(lua_State* resumer, lua_State* coroutine)
-    : m_budget(of(resumer)), m_resumer(resumer)
+int Budget::resume(lua_State* resumer, lua_State* coroutine, int arguments)
 {
-    // Lua's collector must not take steps in the coroutine, where the hook did not let it.
-    m_budget.disarm();
-    m_budget.runs(coroutine);
+    Budget& self = of(resumer);
+    // Lua's collector must not take steps in the coroutine, where the hook did not let it, nor afterwards in
+    // the resumer.
+    self.disarm();
+    const bool isOutermost = resumer == self.m_state && coroutine != resumer;
+    if (isOutermost) {
+        self.m_wasBusyBeforeResuming = self.m_collector.isBusy();
+        self.m_isMainThreadResuming = true;
+    }
+    self.runs(coroutine);
+    // Lua raises an error of a thread that does not catch its errors (a lack of memory for the message of a
+    // failed resume, among them) in the main thread, past every resumer in between. Nothing but the hook can
+    // see it land there. While the coroutine runs, the main thread has no use for its hook otherwise, and the
+    // watchdog does not reach it.
+    if (isOutermost)
+        lua_sethook(resumer, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+    const int status = lua_resume(coroutine, resumer, arguments);
+    self.disarm();
+    if (isOutermost) {
+        self.m_isMainThreadResuming = false;
+        self.setHook(resumer, false);
+    }
+    self.runs(resumer);
+    return status;
 }
 
-Budget::Resumption::~Resumption()
+void Budget::regainMainThread()
 {
-    // Nor in the resumer.
-    m_budget.disarm();
-    m_budget.runs(m_resumer);
+    // The main thread runs while it resumes only when an error has jumped out of the coroutines, past what
+    // the C functions in between were to undo.
+    if (!m_isMainThreadResuming)
+        return;
+    m_isMainThreadResuming = false;
+    m_collector.restoreBusy(m_wasBusyBeforeResuming);
+    disarm();
+    runs(m_state);
+    const std::scoped_lock lock(m_hookMutex);
+    setHook(m_state, false);
 }
 
 void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size_t size)
@@ -180,6 +207,13 @@ void* Budget::allocate(void* budget, void* block, std::size_t oldSize, std::size
 
 inline void Budget::release(void* block, std::size_t held)
 {
+    // Lua keeps a thread right behind the space that it leaves for us. Should an error have jumped out of the
+    // coroutine that runs, the main thread, which runs in its place, has not yet had a chance to say so.
+    if (lua_State* running = m_running.load();
+        running && running != m_state && block == lua_getextraspace(running)) {
+        const std::scoped_lock lock(m_hookMutex);
+        m_running.store(m_state);
+    }
     const bool isLast = block && block == m_stateBlock;
     // The watchdog must not reach a state that is gone.
     if (isLast)
@@ -230,6 +264,8 @@ inline bool Budget::grants(std::size_t size, std::size_t growth, bool isString)
 void Budget::onEvent(lua_State* state, lua_Debug* event)
 {
     Budget& self = of(state);
+    if (state == self.m_state)
+        self.regainMainThread();
     self.m_collector.disarm(self.m_state, self.m_allocated, state);
     if (self.m_failure || self.m_isOverdue.load(std::memory_order_relaxed))
         self.check(state);

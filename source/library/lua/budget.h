@@ -55,19 +55,15 @@ public:
     /// Stops Lua's collector if the hook let it take a step. Needs no memory.
     void disarm() { m_collector.disarm(m_state, m_allocated); }
 
-    /// While it lives, the coroutine runs in place of the thread that resumes it, and the watchdog
-    /// interrupts the coroutine instead.
-    class Resumption {
-    public:
-        Resumption(lua_State* resumer, lua_State* coroutine);
-        ~Resumption();
-        Resumption(const Resumption&) = delete;
-        Resumption& operator=(const Resumption&) = delete;
+    /// `lua_resume`, with the coroutine running in place of its resumer, so that the watchdog interrupts the
+    /// coroutine instead. Owns nothing across the resume, which may raise an error.
+    static int resume(lua_State* resumer, lua_State* coroutine, int arguments);
+    /// Where the host's protected calls return, an error of a coroutine may have landed in the main thread:
+    /// this has the watchdog watch the main thread again.
+    void regainMainThread();
 
-    private:
-        Budget& m_budget;
-        lua_State* m_resumer;
-    };
+    /// The thread that the watchdog interrupts: the one that runs.
+    lua_State* running() const { return m_running.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -108,6 +104,8 @@ private:
     int m_refusals = 0;
     int m_memoryRefusals = 0;
     bool m_isStepWanted = false;
+    bool m_isMainThreadResuming = false;
+    bool m_wasBusyBeforeResuming = false;
     bool m_isWatched = false;
 
     /// Set by the watchdog once the deadline has passed, until the script has looked at the clock.

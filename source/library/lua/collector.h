@@ -43,6 +43,11 @@ public:
     /// call it.
     void prepare();
 
+    /// Whether a collection that the script asked for is under way; an error that jumps past its end leaves
+    /// this to be restored where it lands.
+    bool isBusy() const { return m_isBusy; }
+    void restoreBusy(bool wasBusy) { m_isBusy = wasBusy; }
+
     /// Whether the collector runs by itself; a script may turn that off.
     bool isRunning = true;
 

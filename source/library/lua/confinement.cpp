@@ -42,8 +42,8 @@ int print(lua_State* state)
     return 0;
 }
 
-// Lua's own, but the coroutine runs in a `Budget::Resumption`, which must end before any error is raised.
-// Moves the values that the coroutine yields or returns, or its error, and returns how many; -1 for an error.
+// Lua's own, but the budget has to know which thread runs. Moves the values that the coroutine yields or
+// returns, or its error, and returns how many; -1 for an error.
 int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
 {
     if (!lua_checkstack(coroutine, arguments)) {
@@ -55,10 +55,7 @@ int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
         return -1;
     }
     lua_xmove(state, coroutine, arguments);
-    const int status = [&] {
-        const Budget::Resumption resumption(state, coroutine);
-        return lua_resume(coroutine, state, arguments);
-    }();
+    const int status = Budget::resume(state, coroutine, arguments);
     if (status != LUA_OK && status != LUA_YIELD) {
         lua_xmove(coroutine, state, 1);
         return -1;

@@ -19,10 +19,7 @@ int finalize(lua_State* state)
     lua_pushvalue(state, 3);
     lua_pushvalue(state, 2);
     lua_xmove(state, coroutine, 2);
-    const int status = [&] {
-        const Budget::Resumption resumption(state, coroutine);
-        return lua_resume(coroutine, state, 1);
-    }();
+    const int status = Budget::resume(state, coroutine, 1);
     if (status == LUA_OK || status == LUA_YIELD)
         return 0;
     lua_xmove(coroutine, state, 1);

@@ -1,8 +1,13 @@
 #include "library/lua/budget.h"
 #include "library/lua/confinement.h"
 
+#include <ctime>
+#include <limits>
+
 namespace qorda::lua {
 namespace {
+
+using Index = unsigned int;
 
 constexpr int realTable = lua_upvalueindex(1);
 
@@ -81,61 +86,151 @@ int concat(lua_State* state)
     return callOriginal(state);
 }
 
-int isLess(lua_State* state)
-{
-    lua_pushboolean(state, lua_compare(state, 1, 2, LUA_OPLT));
-    return 1;
-}
+// Lua's own sort, which is a single call that no hook reaches: a comparison of two long texts by the rules of
+// the player's language takes thousands of times as long as one of two numbers. So the budget is looked at
+// before each comparison, and a comparison stays the only thing that can take long.
+class Sorter {
+public:
+    explicit Sorter(lua_State* state) : m_state(state), m_budget(Budget::of(state)) {}
 
-// Comparing numbers, or texts that are short taken together, costs too little to be watched. The elements are
-// looked at first, since a few well-placed keys make a plain table claim any length.
-bool holdsOnlyCheapElements(lua_State* state)
-{
-    constexpr std::size_t textLimit = 16 * mebibyte;
-    constexpr lua_Integer elementsPerCheck = 4096;
-    if (!lua_istable(state, 1) || !lua_isnoneornil(state, 2))
-        return false;
-    if (lua_getmetatable(state, 1)) {
-        lua_pop(state, 1);
-        return false;
+    void sort(Index first, Index last, unsigned int randomness = 0)
+    {
+        while (first < last) {
+            orderPair(first, last);
+            if (last - first == 1)
+                return;
+            const Index middle = last - first < randomPivotSize || randomness == 0
+                                     ? first + (last - first) / 2
+                                     : pivotWithin(first, last, randomness);
+            // The median of the first, the middle and the last element is the pivot.
+            push(middle);
+            push(first);
+            if (isLess(-2, -1)) {
+                swapInto(middle, first);
+            } else {
+                lua_pop(m_state, 1);
+                push(last);
+                if (isLess(-1, -2))
+                    swapInto(middle, last);
+                else
+                    lua_pop(m_state, 2);
+            }
+            if (last - first == 2)
+                return;
+            push(middle);
+            lua_pushvalue(m_state, -1);
+            push(last - 1);
+            swapInto(middle, last - 1);
+            const Index pivot = partition(first, last);
+            // The shorter part first, so that the nesting stays within the logarithm of the length.
+            Index shorter = 0;
+            if (pivot - first < last - pivot) {
+                sort(first, pivot - 1, randomness);
+                shorter = pivot - first;
+                first = pivot + 1;
+            } else {
+                sort(pivot + 1, last, randomness);
+                shorter = last - pivot;
+                last = pivot - 1;
+            }
+            if ((last - first) / imbalance > shorter)
+                randomness = randomSeed();
+        }
     }
-    const auto length = static_cast<lua_Integer>(lua_rawlen(state, 1));
-    std::size_t textBytes = 0;
-    for (lua_Integer index = 1; index <= length; ++index) {
-        if (index % elementsPerCheck == 0)
-            Budget::of(state).check(state);
-        const int type = lua_rawgeti(state, 1, index);
-        if (type == LUA_TSTRING)
-            textBytes += lua_rawlen(state, -1);
-        lua_pop(state, 1);
-        if ((type != LUA_TNUMBER && type != LUA_TSTRING) || textBytes > textLimit)
-            return false;
+
+private:
+    static constexpr Index randomPivotSize = 100;
+    static constexpr Index imbalance = 128;
+
+    void push(Index index) { lua_geti(m_state, 1, index); }
+
+    // Stores the value on top at `first`, and the one below it at `second`.
+    void swapInto(Index first, Index second)
+    {
+        lua_seti(m_state, 1, first);
+        lua_seti(m_state, 1, second);
     }
-    return true;
-}
 
-// With a function of the script's to compare by, each comparison is a call, which the budget's hook sees once
-// the time is up, and a plain table has nothing else that could take long.
-bool comparesByCalls(lua_State* state)
-{
-    if (!lua_istable(state, 1) || lua_isnoneornil(state, 2))
-        return false;
-    const bool hasMetatable = lua_getmetatable(state, 1) != 0;
-    lua_pop(state, hasMetatable ? 1 : 0);
-    return !hasMetatable;
-}
+    bool isLess(int left, int right)
+    {
+        m_budget.check(m_state);
+        if (lua_isnil(m_state, 2))
+            return lua_compare(m_state, left, right, LUA_OPLT) != 0;
+        lua_pushvalue(m_state, 2);
+        lua_pushvalue(m_state, left - 1);
+        lua_pushvalue(m_state, right - 2);
+        lua_call(m_state, 2, 1);
+        const bool isLess = lua_toboolean(m_state, -1) != 0;
+        lua_pop(m_state, 1);
+        return isLess;
+    }
 
-// Otherwise each comparison is made a call, which the budget sees.
+    void orderPair(Index first, Index last)
+    {
+        push(first);
+        push(last);
+        if (isLess(-1, -2))
+            swapInto(first, last);
+        else
+            lua_pop(m_state, 2);
+    }
+
+    // With the pivot on top of the stack and at `last - 1`, moves the smaller elements before it and the
+    // larger ones after it, and returns where it is then.
+    Index partition(Index first, Index last)
+    {
+        Index low = first;
+        Index high = last - 1;
+        for (;;) {
+            for (push(++low); isLess(-1, -2); push(++low)) {
+                if (low == last - 1)
+                    luaL_error(m_state, "invalid order function for sorting");
+                lua_pop(m_state, 1);
+            }
+            for (push(--high); isLess(-3, -1); push(--high)) {
+                if (high < low)
+                    luaL_error(m_state, "invalid order function for sorting");
+                lua_pop(m_state, 1);
+            }
+            if (high < low) {
+                lua_pop(m_state, 1);
+                swapInto(last - 1, low);
+                return low;
+            }
+            swapInto(low, high);
+        }
+    }
+
+    static Index pivotWithin(Index first, Index last, unsigned int randomness)
+    {
+        const Index quarter = (last - first) / 4;
+        return randomness % (quarter * 2) + first + quarter;
+    }
+
+    static unsigned int randomSeed()
+    {
+        return static_cast<unsigned int>(std::clock()) + static_cast<unsigned int>(std::time(nullptr));
+    }
+
+    lua_State* m_state;
+    Budget& m_budget;
+};
+
 int sort(lua_State* state)
 {
     Budget::of(state).checkCall(state);
-    if (holdsOnlyCheapElements(state) || comparesByCalls(state))
+    // Anything else raises Lua's own errors.
+    if (!lua_istable(state, 1))
         return callOriginal(state);
-    if (!lua_isnone(state, 1) && lua_isnoneornil(state, 2)) {
-        lua_settop(state, 1);
-        lua_pushcfunction(state, isLess);
+    const lua_Integer length = luaL_len(state, 1);
+    if (length > 1) {
+        luaL_argcheck(state, length < std::numeric_limits<int>::max(), 1, "array too big");
+        if (!lua_isnoneornil(state, 2))
+            luaL_checktype(state, 2, LUA_TFUNCTION);
+        lua_settop(state, 2);
+        Sorter(state).sort(1, static_cast<Index>(length));
     }
-    return visitElements(state);
+    return 0;
 }
 
 int move(lua_State* state)

@@ -42,8 +42,10 @@ QString messageOf(lua_State* state)
 {
     if (const char* failure = lua::Budget::of(state).failure())
         return failure;
+    // As Lua's own interpreter says it; a number is a text by now.
     if (lua_type(state, -1) != LUA_TSTRING)
-        return {};
+        return QStringLiteral("(error object is a %1 value)")
+            .arg(QLatin1StringView(luaL_typename(state, -1)));
     return QString::fromUtf8(std::string_view(lua_tolstring(state, -1, nullptr)).substr(0, longestMessage));
 }
 
@@ -95,7 +97,9 @@ std::optional<QString> protect(lua_State* state, const std::function<void()>& wo
     lua_pushcfunction(state, runWork);
     lua_rotate(state, 1, 2);
     lua_pushlightuserdata(state, const_cast<std::function<void()>*>(&work));
-    if (lua_pcall(state, values + 1, LUA_MULTRET, 1) == LUA_OK && !lua::Budget::of(state).failure()) {
+    const int status = lua_pcall(state, values + 1, LUA_MULTRET, 1);
+    lua::Budget::of(state).regainMainThread();
+    if (status == LUA_OK && !lua::Budget::of(state).failure()) {
         lua_remove(state, 1);
         return std::nullopt;
     }

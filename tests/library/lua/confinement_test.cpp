@@ -52,6 +52,21 @@ constexpr Attack attacks[] = {
     {"LoopInFinalizer", tooLong, "setmetatable({}, {__gc = spin}) collectgarbage()"},
     {"LoopInLateFinalizer", tooLong, "mt = {__gc = true} kept = setmetatable({}, mt) mt.__gc = spin"},
     {"LoopInGlobals", tooLong, "data = nil setmetatable(_G, {__index = spin})"},
+    {"LoopInFinalizerAtClose", tooLong, "kept = setmetatable({}, {__gc = function() coroutine.wrap(spin)() end})"},
+    {"LoopInPcallInFinalizer", tooLong, "setmetatable({}, {__gc = function() pcall(spin) end}) collectgarbage()"},
+    {"LoopInComparator", tooLong, "table.sort({3, 2, 1}, spin)"},
+    {"LoopInLessThan", tooLong, "mt = {__lt = spin} table.sort({setmetatable({}, mt), setmetatable({}, mt)})"},
+    {"LoopInGsubInCoroutine", tooLong, "coroutine.wrap(function() ('x'):gsub('x', spin) end)()"},
+    {"LoopAfterDeadResumes", tooLong, "co = coroutine.create(error) for i = 1, 100 do coroutine.resume(co) end spin()"},
+    {"LoopAfterNestedCoroutines", tooLong, "function f() coroutine.wrap(f)() end pcall(f) spin()"},
+    {"LoopAfterMemoryInCoroutine", tooLong,
+     "pcall(coroutine.wrap(function() t = {} while true do t[#t + 1] = long'x' .. #t end end)) t = nil spin()"},
+    {"LoopOfDeadResumes", tooLong, "co = coroutine.create(error) while true do pcall(coroutine.resume, co) end"},
+    {"LoopOfDeadResumesInCoroutine", tooLong,
+     "co = coroutine.create(error) coroutine.wrap(function() while true do pcall(coroutine.resume, co) end end)()"},
+    {"LoopOfDeadResumesInFinalizer", tooLong,
+     "co = coroutine.create(error) setmetatable({}, {__gc = function() while true do coroutine.resume(co) end end}) "
+     "collectgarbage()"},
     {"LoopOfPrints", tooLong, "s = long'x' while true do print(s) end"},
     {"LoopOfComparisons", tooLong, "local a, b = long'\\0', long'\\0' while a <= b do end"},
     {"LoopAfterCoroutines", tooLong, "coroutine.wrap(coroutine.yield)() pcall(coroutine.wrap(error)) spin()"},
@@ -95,6 +110,8 @@ constexpr Attack attacks[] = {
     {"Unpack", tooLong, "for _ = 1, 100 do table.unpack(chained{}, 1, 9e5) end"},
     {"SortLyingLength", tooLong, "table.sort(endless(rawlen))"},
     {"SortLongTexts", tooLong, "table.sort(times(1e4, long'\\0'))"},
+    {"SortManyTextsLate", tooLong,
+     "local t, c = times(4e6, ('\\0'):rep(4)), os.clock() while os.clock() - c < 1.5 do end table.sort(t)"},
     {"EndlessReader", tooLong, "while true do load(math.random) end"},
     {"SlowToCompile", tooLong, "load(('x = a' .. (' or a'):rep(6e4) .. ' '):rep(40))"},
     {"EndlessPath", noMemory, "package.path = ('?;'):rep(5e6) require 'x'"},
@@ -152,6 +169,33 @@ TEST_P(HostileScript, FailsSoonAndHarmsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Attacks, HostileScript, testing::ValuesIn(attacks),
                          [](const auto& attack) { return attack.param.name; });
+
+TEST_F(Scripts, KeepsItsTimeBoundAfterAResumeThatRanOutOfMemory)
+{
+    // Resuming a dead coroutine makes its message before Lua protects the resume, so the refused memory
+    // raises the error in the main thread, past the resumer. Here it is left just too little for that.
+    const QByteArray script = R"(
+        function data() return {info = {name = RESULT}} end
+        local LIMIT, hold, n = 128 * 1024 * 1024, {}, 0
+        for i = 1, 40000 do hold[i] = false end
+        local function used() return math.floor(collectgarbage("count") * 1024 + 0.5) end
+        local co = coroutine.create(function() error("boom") end)
+        coroutine.resume(co)
+        collectgarbage()
+        while LIMIT - used() > 4 * 2^20 do n = n + 1 hold[n] = ("x"):rep(2^20 - 64) collectgarbage() end
+        collectgarbage()
+        while LIMIT - used() - 125 > 8192 do n = n + 1 hold[n] = ("y"):rep(8192) end
+        n = n + 1 hold[n] = ("z"):rep(LIMIT - used() - 35)
+        local ok, message = pcall(coroutine.resume, co)
+        hold = nil collectgarbage()
+        RESULT = tostring(ok) .. "," .. tostring(message)
+        local t0 = os.clock() while os.clock() - t0 < 10 do end
+    )";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(read(script));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(logged(tooLong));
+}
 
 class OrdinaryScript : public Scripts {
 protected:
