@@ -229,7 +229,8 @@ void readStringsLua(const QByteArray& input)
 void readSettingsLua(const QByteArray& input)
 {
     static const QList<mods::modLuaSetting> settings = [] {
-        const QList<mods::tableValue> choices{{.text = "one", .value = "1"}, {.text = "b", .value = R"("b")"}};
+        const QList<mods::tableValue> choices{{.text = "one", .value = "1"},
+                                              {.text = "b", .value = R"("b")"}};
         return QList<mods::modLuaSetting>{
             {.key = "horn", .type = "boolean", .name = "Horn", .Default = "1"},
             {.key = "coaches", .type = "number", .name = "Coaches", .Default = "4", .min = 2, .max = 8},
