@@ -9,6 +9,8 @@
 #include "foundation/module_misc.h"
 #include "foundation/module_settings.h"
 #include "library/game_folder.h"
+#include "library/lua/module_lua.h"
+#include "library/lua/module_modSettings_values.h"
 #include "library/module_mods_cache.h"
 #include "online/module_modInformation_avatars.h"
 #include "online/module_repository_cache.h"
@@ -83,14 +85,22 @@ void readMainIndex(const QByteArray& input)
     files::remove(file);
 }
 
-void readModsCache(const QByteArray& input)
+/// A game folder in the home, with a module in its scripts that a mod may require, as the sample's mods do.
+mods::GameFolder gameInUse()
 {
     static const bool gameSet = [] {
         main::gameDirectory.set(QDir::currentPath() + "/game/");
+        writeInput(mods::GameFolder::inUse().root() + "res/scripts/units.lua",
+                   "local units = {} function units.minutes(count) return count * 60 end return units");
         return true;
     }();
     Q_UNUSED(gameSet);
-    const mods::GameFolder game = mods::GameFolder::inUse();
+    return mods::GameFolder::inUse();
+}
+
+void readModsCache(const QByteArray& input)
+{
+    const mods::GameFolder game = gameInUse();
     writeInput(game.qorda() + "mods.json", input);
     mods::Model model;
     mods::mergeCache(game, model);
@@ -149,6 +159,97 @@ void readLanguage(const QByteArray& input)
     files::remove(file);
 }
 
+/// A mod's folder of the game, with a module of its own that its scripts may require; each target has its
+/// own mod.
+QString modFolder(const QString& key)
+{
+    const mods::GameFolder game = gameInUse();
+    const QString folder = game.modFolder(key, "mod");
+    if (!files::isFolder(folder)) {
+        writeInput(folder + "res/scripts/timetable.lua", R"(
+            local timetable = {}
+            function timetable.intervalChoices(...)
+                local choices = {}
+                for index, minutes in ipairs({...}) do
+                    choices[index] = {text = string.format(_("every"), minutes), value = minutes}
+                end
+                return choices
+            end
+            return timetable)");
+    }
+    return folder;
+}
+
+/// As the load reads a mod whose "mod.lua" it found with content.
+void readMod(const QString& key, const QString& folder)
+{
+    mods::mod record;
+    record.vlm_id = key;
+    lua::parseModLua(folder, gameInUse().root(), files::localModificationTime(folder + "mod.lua"), record);
+}
+
+/// A "mod.lua", read alone, as most mods have no "strings.lua".
+void readModLua(const QByteArray& input)
+{
+    const QString key = "fuzz_mod_1";
+    const QString folder = modFolder(key);
+    writeInput(folder + "mod.lua", input);
+    readMod(key, folder);
+}
+
+/// A "mod.lua" that asks `_` for every text that it gives, beside the input as its "strings.lua".
+constexpr const char* translatedModLua = R"(
+    local timetable = require "timetable"
+    function data()
+        return {
+            info = {
+                name = _("name"), description = _("description"),
+                authors = {{name = _("author"), role = _("role"), text = _("text")}},
+                tags = {_("tag"), _("train")},
+            },
+            settings = {
+                horn = {type = "boolean", name = _("horn"), description = _("horn_tip"), default = true},
+                label = {type = "string", name = _("label"), default = _("default_label")},
+                interval = {type = "table", name = _("interval"), values = timetable.intervalChoices(5, 10)},
+            },
+        }
+    end)";
+
+void readStringsLua(const QByteArray& input)
+{
+    const QString key = "fuzz_strings_1";
+    const QString folder = modFolder(key);
+    writeInput(folder + "mod.lua", translatedModLua);
+    writeInput(folder + "strings.lua", input);
+    readMod(key, folder);
+}
+
+/// As the mod settings window opens: "settings.lua" against the definitions of each type, with a
+/// "strings.lua" for what it asks `_`.
+void readSettingsLua(const QByteArray& input)
+{
+    static const QList<mods::modLuaSetting> settings = [] {
+        const QList<mods::tableValue> choices{{.text = "one", .value = "1"},
+                                              {.text = "b", .value = R"("b")"}};
+        return QList<mods::modLuaSetting>{
+            {.key = "horn", .type = "boolean", .name = "Horn", .Default = "1"},
+            {.key = "coaches", .type = "number", .name = "Coaches", .Default = "4", .min = 2, .max = 8},
+            {.key = "label", .type = "string", .name = "Label", .Default = "Line"},
+            {.key = "mode", .type = "table", .name = "Mode", .tableDefaults = {"1"}, .tableValues = choices},
+            {.key = "one",
+             .type = "table",
+             .name = "One",
+             .tableDefaults = {R"("b")"},
+             .tableValues = choices,
+             .multiSelect = false},
+        };
+    }();
+    const QString folder = modFolder("fuzz_settings_1");
+    writeInput(folder + "strings.lua", R"(function data() return {en = {label = "Line", b = "B"}} end)");
+    writeInput(folder + "settings.lua", input);
+    modSettings::initialValues(folder, settings);
+}
+
 constexpr std::array allTargets{
     Target{"index", readIndex},
     Target{"parted_index", readPartedIndex},
@@ -159,6 +260,9 @@ constexpr std::array allTargets{
     Target{"picture", readPicture},
     Target{"ini", readIni},
     Target{"language", readLanguage},
+    Target{"mod_lua", readModLua},
+    Target{"strings_lua", readStringsLua},
+    Target{"settings_lua", readSettingsLua},
 };
 
 } // namespace

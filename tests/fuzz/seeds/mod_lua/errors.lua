@@ -1,0 +1,6 @@
+local ok, message = pcall(error, setmetatable({}, {__tostring = function() return "table error" end}))
+assert(not ok)
+print(("%q"):format(tostring(message)), ("x"):rep(3, ","), ("a+b"):gsub("%+", "%%"), ("[ab]"):find("b", 1, true))
+print(load("return 1 +"), load("\27Lua"), pcall(require, "missing"), pcall(string.dump, print))
+print(os.time(), os.date("!%c", 0), os.getenv("HOME"), os.clock() >= 0, utf8.char(252, 8364), bit32.band(6, 3))
+error({})
