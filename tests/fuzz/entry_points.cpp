@@ -104,6 +104,9 @@ void readModsCache(const QByteArray& input)
     writeInput(game.qorda() + "mods.json", input);
     mods::Model model;
     mods::mergeCache(game, model);
+    // An unread cache is kept under a name of its own, and the next ones under further names, each looked
+    // for in turn.
+    files::remove(game.qorda() + "mods.unread.json");
 }
 
 void readPack(const QByteArray& input)
