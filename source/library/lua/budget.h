@@ -39,6 +39,12 @@ public:
 
     /// Raises an error when the budget is spent. Every loop that a script can prolong has to call this.
     void check(lua_State* state);
+    /// The same, for a loop whose steps are short: without a call while nothing is due.
+    void checkIfDue(lua_State* state)
+    {
+        if (m_failure || m_isOverdue.load(std::memory_order_relaxed))
+            check(state);
+    }
     /// Raises an error when the calls are nested so deeply that the stack of a thread might not hold them
     /// (Lua's own limit counts calls, not bytes), or when a function would be given too much text to read.
     void checkCall(lua_State* state);

@@ -153,7 +153,7 @@ private:
 
     bool isLess(int left, int right)
     {
-        m_budget.check(m_state);
+        m_budget.checkIfDue(m_state);
         if (lua_isnil(m_state, 2))
             return lua_compare(m_state, left, right, LUA_OPLT) != 0;
         lua_pushvalue(m_state, 2);
