@@ -141,7 +141,7 @@ void Budget::chargeResultFromHost(std::size_t bytes)
     checkFromHost();
 }
 
-int Budget::resume(lua_State* resumer, lua_State* coroutine, int arguments)
+bool Budget::beginResume(lua_State* resumer, lua_State* coroutine)
 {
     Budget& self = of(resumer);
     // Lua's collector must not take steps in the coroutine, where the hook did not let it, nor afterwards in
@@ -149,33 +149,31 @@ int Budget::resume(lua_State* resumer, lua_State* coroutine, int arguments)
     self.disarm();
     const bool isOutermost = resumer == self.m_state && coroutine != resumer;
     if (isOutermost) {
+        // Still resuming: an error has jumped out of the coroutines since, and nothing has seen it land.
+        self.regainMainThread();
         self.m_wasBusyBeforeResuming = self.m_collector.isBusy();
-        self.m_isMainThreadResuming = true;
+        self.m_isMainThreadResuming.store(true, std::memory_order_relaxed);
     }
     self.runs(coroutine);
-    // Lua raises an error of a thread that does not catch its errors (a lack of memory for the message of a
-    // failed resume, among them) in the main thread, past every resumer in between. Nothing but the hook can
-    // see it land there. While the coroutine runs, the main thread has no use for its hook otherwise, and the
-    // watchdog does not reach it.
-    if (isOutermost)
-        lua_sethook(resumer, onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
-    const int status = lua_resume(coroutine, resumer, arguments);
+    return isOutermost;
+}
+
+void Budget::endResume(lua_State* resumer, bool isOutermost)
+{
+    Budget& self = of(resumer);
     self.disarm();
-    if (isOutermost) {
-        self.m_isMainThreadResuming = false;
-        self.setHook(resumer, false);
-    }
+    if (isOutermost)
+        self.m_isMainThreadResuming.store(false, std::memory_order_relaxed);
     self.runs(resumer);
-    return status;
 }
 
 void Budget::regainMainThread()
 {
     // The main thread runs while it resumes only when an error has jumped out of the coroutines, past what
     // the C functions in between were to undo.
-    if (!m_isMainThreadResuming)
+    if (!m_isMainThreadResuming.load(std::memory_order_relaxed))
         return;
-    m_isMainThreadResuming = false;
+    m_isMainThreadResuming.store(false, std::memory_order_relaxed);
     m_collector.restoreBusy(m_wasBusyBeforeResuming);
     disarm();
     runs(m_state);
@@ -314,15 +312,14 @@ void Budget::fail(const char* reason)
     if (!m_failure)
         m_failure = reason;
     const std::scoped_lock lock(m_hookMutex);
-    setHook(m_running.load(), false);
+    hookWhatRuns();
 }
 
 void Budget::requestStep()
 {
     m_isStepWanted = true;
     const std::scoped_lock lock(m_hookMutex);
-    if (lua_State* running = m_running.load())
-        setHook(running, false);
+    hookWhatRuns();
 }
 
 void Budget::runs(lua_State* thread)
@@ -357,6 +354,20 @@ void Budget::setHook(lua_State* thread, bool isArmed)
         lua_sethook(thread, nullptr, 0, 0);
 }
 
+void Budget::hookWhatRuns()
+{
+    // Each of them needs the hook by now.
+    constexpr int events = LUA_MASKCALL | LUA_MASKCOUNT;
+    if (lua_State* running = m_running.load())
+        lua_sethook(running, onEvent, events, 1);
+    // Lua raises an error of a thread that does not catch its errors (a lack of memory for the message of a
+    // failed resume, among them) in the main thread, past every resumer in between, and tells nobody. While
+    // the main thread resumes, its hook does nothing until it runs again, which is then the first that the
+    // budget learns of it.
+    if (m_isMainThreadResuming.load(std::memory_order_relaxed))
+        lua_sethook(m_state, onEvent, events, 1);
+}
+
 // The watchdog's side, which runs with the watch locked.
 
 void Budget::interrupt()
@@ -367,7 +378,7 @@ void Budget::interrupt()
     // hook.
     m_isOverdue.store(true);
     // Lua lets its hook be set at any moment, also while the thread runs, for this.
-    lua_sethook(m_running.load(), onEvent, LUA_MASKCALL | LUA_MASKCOUNT, 1);
+    hookWhatRuns();
     m_isInterrupting.store(false);
 }
 

@@ -61,14 +61,19 @@ public:
     /// Stops Lua's collector if the hook let it take a step. Needs no memory.
     void disarm() { m_collector.disarm(m_state, m_allocated); }
 
-    /// `lua_resume`, with the coroutine running in place of its resumer, so that the watchdog interrupts the
-    /// coroutine instead. Owns nothing across the resume, which may raise an error.
-    static int resume(lua_State* resumer, lua_State* coroutine, int arguments);
+    /// Around a `lua_resume`, which may raise an error, and nothing but it: the coroutine runs in place of
+    /// its resumer, so that the watchdog interrupts the coroutine instead. Nothing is owned across the
+    /// resume. `endResume` is given what `beginResume` answered. The resume is best made in the caller's own
+    /// frame: from a function of the budget's it cost a yield a quarter more.
+    static bool beginResume(lua_State* resumer, lua_State* coroutine);
+    static void endResume(lua_State* resumer, bool isOutermost);
     /// Where the host's protected calls return, an error of a coroutine may have landed in the main thread:
     /// this has the watchdog watch the main thread again.
     void regainMainThread();
 
-    /// The thread that the watchdog interrupts: the one that runs.
+    /// The thread that the watchdog interrupts: the one that runs, or, until the budget has seen an error of
+    /// the coroutines land in the main thread, the coroutine that the error left (the main thread is then
+    /// interrupted too).
     lua_State* running() const { return m_running.load(); }
 
 private:
@@ -84,6 +89,8 @@ private:
     void runs(lua_State* thread);
     bool needsEachInstruction() const;
     void setHook(lua_State* thread, bool isArmed);
+    /// Has the hook called at the next event of the thread that runs, whichever that is. Under `m_hookMutex`.
+    void hookWhatRuns();
     void requestStep();
 
     void release(void* block, std::size_t held);
@@ -110,7 +117,6 @@ private:
     int m_refusals = 0;
     int m_memoryRefusals = 0;
     bool m_isStepWanted = false;
-    bool m_isMainThreadResuming = false;
     bool m_wasBusyBeforeResuming = false;
     bool m_isWatched = false;
 
@@ -122,6 +128,9 @@ private:
     std::atomic<lua_State*> m_running = nullptr; ///< Written by the script's thread only.
     /// Set by the watchdog, under `m_hookMutex`, while it may reach the thread that was running.
     std::atomic<bool> m_isInterrupting = false;
+    /// From the main thread's resume of a coroutine until it returns, or until the main thread is found to
+    /// run again after an error jumped out of the coroutines.
+    std::atomic<bool> m_isMainThreadResuming = false;
 };
 
 } // namespace qorda::lua

@@ -68,7 +68,9 @@ int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
         return -1;
     }
     lua_xmove(state, coroutine, arguments);
-    const int status = Budget::resume(state, coroutine, arguments);
+    const bool isOutermost = Budget::beginResume(state, coroutine);
+    const int status = lua_resume(coroutine, state, arguments);
+    Budget::endResume(state, isOutermost);
     if (status != LUA_OK && status != LUA_YIELD) {
         lua_xmove(coroutine, state, 1);
         return -1;
