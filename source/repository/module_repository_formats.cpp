@@ -7,7 +7,6 @@
 #include "foundation/threads.h"
 
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -182,12 +181,28 @@ public:
         return found->second;
     }
 
-    /// Records with the same tags in the same order share their list.
-    void shareTags(mod& record)
+    /// Records with the same tags in the same order share both lists too. Each thread that reads a part of
+    /// an index translates its tags on its own, as a tag is looked up without a line in the log.
+    void shareAndTranslateTags(mod& record)
     {
         record.tagsLocalized.clear();
-        if (!record.tags.isEmpty())
-            record.tags = *m_tagLists.insert(record.tags);
+        if (record.tags.isEmpty())
+            return;
+        const auto list = m_lists.constFind(record.tags);
+        if (list != m_lists.constEnd()) {
+            record.tags = list.key();
+            record.tagsLocalized = *list;
+            return;
+        }
+        record.tagsLocalized.reserve(record.tags.size());
+        for (QString& tag : record.tags) {
+            auto translated = m_translations.constFind(tag);
+            if (translated == m_translations.constEnd())
+                translated = m_translations.insert(tag, locale::get("tags", tag));
+            tag = translated.key();
+            record.tagsLocalized.append(*translated);
+        }
+        m_lists.insert(record.tags, record.tagsLocalized);
     }
 
 private:
@@ -198,37 +213,9 @@ private:
     };
 
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
-    QSet<QStringList> m_tagLists;
+    locale::Texts m_translations;            ///< By the tag, whose first copy is the key.
+    QHash<QStringList, QStringList> m_lists; ///< The translations by the list of tags.
 };
-
-/// Records with the same tags in the same order share both lists. In the order of the document, on one
-/// thread, so that a tag without a translation is looked up, and logged, once and in the same place however
-/// the records were read.
-void translateTags(QList<mod>& mods)
-{
-    locale::Texts translations;            ///< By the tag, whose first copy is the key.
-    QHash<QStringList, QStringList> lists; ///< The translations by the list of tags.
-    for (mod& record : mods) {
-        if (record.tags.isEmpty())
-            continue;
-        const auto list = lists.constFind(record.tags);
-        if (list != lists.constEnd()) {
-            record.tags = list.key();
-            record.tagsLocalized = *list;
-            continue;
-        }
-        record.tagsLocalized.clear();
-        record.tagsLocalized.reserve(record.tags.size());
-        for (QString& tag : record.tags) {
-            auto translated = translations.constFind(tag);
-            if (translated == translations.constEnd())
-                translated = translations.insert(tag, locale::get("tags", tag));
-            tag = translated.key();
-            record.tagsLocalized.append(*translated);
-        }
-        lists.insert(record.tags, record.tagsLocalized);
-    }
-}
 
 /// What the records of all parts of an index take, as their threads add them up, against the budgets of the
 /// whole index.
@@ -256,7 +243,23 @@ struct IndexReading {
     Tally* tally = nullptr;
     /// How much of the reader's count has been added to the tally.
     qint64 tallied = 0;
+    /// What the records completed since then take, and how many they are.
+    qint64 untalliedCompletion = 0;
+    int untalliedRecords = 0;
 };
+
+/// Adds what the part's records have taken since the last time to the tally. Says whether the whole index is
+/// then sure to be refused.
+bool addToTally(IndexReading& context, qint64 spentInPart)
+{
+    Tally& tally = *context.tally;
+    const qint64 records = tally.records += spentInPart - context.tallied;
+    const qint64 completions = tally.completion += context.untalliedCompletion;
+    context.tallied = spentInPart;
+    context.untalliedCompletion = 0;
+    context.untalliedRecords = 0;
+    return records > tally.recordBudget || records + completions > tally.allBudget;
+}
 
 thread_local IndexReading* reading = nullptr;
 
@@ -369,7 +372,7 @@ void read(json::Reader& reader, mod& record)
     json::read<mod>(reader, record);
     if (!reading)
         return;
-    reading->shared.shareTags(record);
+    reading->shared.shareAndTranslateTags(record);
     if (!reading->completing || !reading->bases)
         return;
 
@@ -378,12 +381,12 @@ void read(json::Reader& reader, mod& record)
     const qint64 completion = bytesOfCompletion(record, *reading->bases);
     reading->completionBytes += completion;
     // Only where the whole index is sure to be refused, so that the verdict is that of its totals, in
-    // whatever order the parts are read.
-    if (Tally* const tally = reading->tally) {
-        const qint64 records = tally->records += reader.spent() - reading->tallied;
-        const qint64 completions = tally->completion += completion;
-        reading->tallied = reader.spent();
-        if (records > tally->recordBudget || records + completions > tally->allBudget)
+    // whatever order the parts are read. A few records at a time, as the threads would otherwise take turns
+    // at the tally for each.
+    constexpr int recordsPerTally = 64;
+    if (reading->tally) {
+        reading->untalliedCompletion += completion;
+        if (++reading->untalliedRecords == recordsPerTally && addToTally(*reading, reader.spent()))
             reader.giveUp();
     } else if (reader.spent() + reading->completionBytes > reading->budget) {
         reader.giveUp();
@@ -654,9 +657,9 @@ std::optional<repo_mods> readInParts(json::Document& document, qint64 memoryLeft
         return std::nullopt;
     index->mods.resize(count);
 
-    // The threads add up what their records take, record by record, and stop once the whole is over a
-    // budget: the verdict is that of the totals, as when the index is read whole, and no more than a record
-    // for each thread is made beyond the budget.
+    // The threads add up what their records take, a few records at a time, and stop once the whole is over a
+    // budget: the verdict is that of the totals, as when the index is read whole, and no more than those few
+    // records for each thread are made beyond the budget.
     const Bases bases(*index);
     mod* const records = index->mods.data();
     Tally tally{.records = spent.records, .recordBudget = recordBudget, .allBudget = allBudget};
@@ -674,6 +677,7 @@ std::optional<repo_mods> readInParts(json::Document& document, qint64 memoryLeft
             const bool fits = parts.read(
                 part, end, recordBudget - tally.records, partBytes,
                 [&](json::Reader& reader, qsizetype position) { read(reader, records[position]); });
+            addToTally(context, partBytes);
             // Up to the next part, which another thread may be reading.
             document.discard(starts[part], end < count ? starts[end] : document.longestList->closing);
             if (!fits)
@@ -713,7 +717,6 @@ std::optional<repo_mods> readModIndex(json::Document& document, qint64& memoryLe
     if (allBytes + sortBytes + std::ssize(document.text) > memoryLeft)
         return std::nullopt;
     memoryLeft -= allBytes;
-    translateTags(index->mods);
     sortNewestFirst(index->mods);
     if (spent.isIncomplete)
         completeAll(*index);
