@@ -143,7 +143,7 @@ void Budget::chargeResultFromHost(std::size_t bytes)
 
 bool Budget::beginResume(lua_State* resumer, lua_State* coroutine)
 {
-    Budget& self = of(resumer);
+    Budget& self = *this;
     // Lua's collector must not take steps in the coroutine, where the hook did not let it, nor afterwards in
     // the resumer.
     self.disarm();
@@ -160,7 +160,7 @@ bool Budget::beginResume(lua_State* resumer, lua_State* coroutine)
 
 void Budget::endResume(lua_State* resumer, bool isOutermost)
 {
-    Budget& self = of(resumer);
+    Budget& self = *this;
     self.disarm();
     if (isOutermost)
         self.m_isMainThreadResuming.store(false, std::memory_order_relaxed);

@@ -65,8 +65,8 @@ public:
     /// its resumer, so that the watchdog interrupts the coroutine instead. Nothing is owned across the
     /// resume. `endResume` is given what `beginResume` answered. The resume is best made in the caller's own
     /// frame: from a function of the budget's it cost a yield a quarter more.
-    static bool beginResume(lua_State* resumer, lua_State* coroutine);
-    static void endResume(lua_State* resumer, bool isOutermost);
+    bool beginResume(lua_State* resumer, lua_State* coroutine);
+    void endResume(lua_State* resumer, bool isOutermost);
     /// Where the host's protected calls return, an error of a coroutine may have landed in the main thread:
     /// this has the watchdog watch the main thread again.
     void regainMainThread();

@@ -68,9 +68,10 @@ int resumeWith(lua_State* state, lua_State* coroutine, int arguments)
         return -1;
     }
     lua_xmove(state, coroutine, arguments);
-    const bool isOutermost = Budget::beginResume(state, coroutine);
+    Budget& budget = Budget::of(state);
+    const bool isOutermost = budget.beginResume(state, coroutine);
     const int status = lua_resume(coroutine, state, arguments);
-    Budget::endResume(state, isOutermost);
+    budget.endResume(state, isOutermost);
     if (status != LUA_OK && status != LUA_YIELD) {
         lua_xmove(coroutine, state, 1);
         return -1;

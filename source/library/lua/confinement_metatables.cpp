@@ -19,9 +19,9 @@ int finalize(lua_State* state)
     lua_pushvalue(state, 3);
     lua_pushvalue(state, 2);
     lua_xmove(state, coroutine, 2);
-    const bool isOutermost = Budget::beginResume(state, coroutine);
+    const bool isOutermost = budget.beginResume(state, coroutine);
     const int status = lua_resume(coroutine, state, 1);
-    Budget::endResume(state, isOutermost);
+    budget.endResume(state, isOutermost);
     if (status == LUA_OK || status == LUA_YIELD)
         return 0;
     lua_xmove(coroutine, state, 1);
