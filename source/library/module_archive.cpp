@@ -107,14 +107,16 @@ bool tellsOfLinkLeftOut(const QString& line)
 /// listing and the lines of what was left out name the same entry differently on Windows, but alike here.
 std::optional<platform::Path> placeOf(const QString& path)
 {
-    static const QRegularExpression separators(platform::Path::preferred_separator == '\\' ? R"([/\\])"
-                                                                                           : "/");
+    const platform::Path named = files::toPath(path);
+    if (named.has_root_path())
+        return std::nullopt;
     platform::Path place;
-    for (const QString& part : path.split(separators, Qt::SkipEmptyParts)) {
+    for (const platform::Path& part : named) {
         if (part == "..")
             return std::nullopt;
-        if (part != ".")
-            place /= files::toPath(QString::fromStdString(platform::extractedName(part.toStdString())));
+        if (!part.empty() && part != ".")
+            place /= files::toPath(
+                QString::fromStdString(platform::extractedName(files::fromPath(part).toStdString())));
     }
     return place.empty() ? std::nullopt : std::optional(place);
 }
@@ -128,8 +130,10 @@ std::set<platform::Path> linksIn(const QString& archive)
                                                                   << endOfSwitches << absolute(archive);
     // Each entry takes a dozen lines, which would fill the log.
     const std::optional<Run> run = runSevenZip("archive::extract()", arguments, {}, Output::kept);
-    if (!run || run->exitCode != 0)
+    if (!run || run->exitCode != 0) {
+        debugger::add("archive::extract() - ERROR: cannot list the links, whose empty files stay");
         return {};
+    }
 
     const QString path = "Path = ";
     std::set<platform::Path> links;
