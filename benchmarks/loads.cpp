@@ -7,6 +7,7 @@
 #include "process.h"
 #include "repository/module_repository_lookups.h"
 #include "rounds.h"
+#include "support/game.h"
 #include "timing.h"
 #include "workbench.h"
 
@@ -70,30 +71,6 @@ double timeLoad(Size size)
     return milliseconds;
 }
 
-/// A library as large as the cache must still come back from: each mod with a description of 4 KB.
-mods::Model largeLibrary()
-{
-    constexpr int count = 20'000;
-    constexpr qsizetype descriptionLength = 4096;
-    const QString description = QString("Eine Brücke über den Fluss. ").repeated(150).left(descriptionLength);
-    mods::Model model;
-    for (int number = 1; number <= count; ++number) {
-        const QString id = QString("author%1_bridge_%2").arg(number % 700).arg(number);
-        model.insert(id, {.vlm_id = id,
-                          .name = "Bridge " + QString::number(number),
-                          .version = "1.0",
-                          .description = description,
-                          .authors = {{"Author", "CREATOR"}},
-                          .tags = {"bridge", "road"},
-                          .aux = {.type = "mod",
-                                  .luaLanguage = "en",
-                                  .installDate = 1'700'000'000 + number,
-                                  .installSource = "doduze/" + QString::number(number) + "/1",
-                                  .sv = main::buildNumber}});
-    }
-    return model;
-}
-
 void replaceModel(const mods::GameFolder& game, mods::Model model)
 {
     mods::Job::begin(game).value().commit([&](mods::Model& mods) {
@@ -113,7 +90,7 @@ Figures readLargeCache()
     for (const mods::mod& record : mods::allMods())
         kept.insert(record.vlm_id, record);
 
-    const mods::Model large = largeLibrary();
+    const mods::Model large = test::largeLibrary();
     replaceModel(game, large);
     require(mods::saveList(game), "the cache to be written");
     replaceModel(game, std::move(kept));

@@ -228,23 +228,7 @@ TEST_F(Load, ACacheThatIsNotReadIsKeptBesideTheNewOne)
 
 TEST_F(Load, TheCacheOfALargeLibraryIsReadBackWhole)
 {
-    constexpr int count = 20'000;
-    const QString description = QString("Eine Brücke über den Fluss. ").repeated(150).left(4096);
-    mods::Model model;
-    for (int number = 0; number < count; ++number) {
-        const QString id = QString("author%1_bridge_%2").arg(number % 700).arg(number + 1);
-        model.insert(id, {.vlm_id = id,
-                          .name = "Bridge " + QString::number(number),
-                          .version = "1.2",
-                          .description = description,
-                          .authors = {{"Author", "CREATOR"}},
-                          .tags = {"bridge", "road"},
-                          .aux = {.type = "mod",
-                                  .luaLanguage = "en",
-                                  .installDate = 1700000000 + number,
-                                  .installSource = "doduze/" + QString::number(number) + "/1",
-                                  .sv = 2410}});
-    }
+    const mods::Model model = largeLibrary();
     const mods::Job job = mods::Job::begin(mods::GameFolder::inUse()).value();
     job.commit([&](mods::Model& mods) {
         mods = model;
@@ -254,7 +238,7 @@ TEST_F(Load, TheCacheOfALargeLibraryIsReadBackWhole)
 
     mods::Model read;
     mods::mergeCache(mods::GameFolder::inUse(), read);
-    EXPECT_EQ(read.size(), count);
+    EXPECT_EQ(read.size(), 20'000);
     EXPECT_TRUE(read == model);
     EXPECT_FALSE(logged("mods.json is kept"));
 }

@@ -14,6 +14,29 @@ void waitForEmptyQueue()
     mods::waitForJobs([](const mods::queueEntry&) { return true; });
 }
 
+mods::Model largeLibrary()
+{
+    constexpr int count = 20'000;
+    constexpr qsizetype descriptionLength = 4096;
+    const QString description = QString("Eine Brücke über den Fluss. ").repeated(150).left(descriptionLength);
+    mods::Model model;
+    for (int number = 1; number <= count; ++number) {
+        const QString id = QString("author%1_bridge_%2").arg(number % 700).arg(number);
+        model.insert(id, {.vlm_id = id,
+                          .name = "Bridge " + QString::number(number),
+                          .version = "1.0",
+                          .description = description,
+                          .authors = {{"Author", "CREATOR"}},
+                          .tags = {"bridge", "road"},
+                          .aux = {.type = "mod",
+                                  .luaLanguage = "en",
+                                  .installDate = 1'700'000'000 + number,
+                                  .installSource = "doduze/" + QString::number(number) + "/1",
+                                  .sv = main::buildNumber}});
+    }
+    return model;
+}
+
 GameTest::GameTest()
 {
     makeGameFolder(game);

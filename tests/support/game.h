@@ -1,11 +1,16 @@
 #pragma once
 
+#include "library/module_mods_model.h"
 #include "support/sandbox.h"
 
 namespace qorda::test {
 
 /// Blocks until the worker has no job left. Any thread.
 void waitForEmptyQueue();
+
+/// A library as large as its cache must still come back from: 20,000 mods, each with a description of 4 KB
+/// and an install source.
+mods::Model largeLibrary();
 
 /// A program whose game folder is set, valid and without mods. The library is not loaded yet.
 class GameTest : public Sandbox {
